@@ -1,0 +1,33 @@
+# zi516_core_module(NAME [DEPS other modules...] [LIBS external libs...])
+# Builds src/core/NAME (all .cpp below it) as the static library zi516core_NAME.
+# Each folder is its own library so a test of one subsystem compiles and links only
+# what that subsystem may depend on.
+function(zi516_core_module name)
+  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  set(target zi516core_${name})
+  if(srcs)
+    add_library(${target} STATIC ${srcs})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    set(kind PUBLIC)
+  else()
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    set(kind INTERFACE)
+  endif()
+  foreach(dep IN LISTS M_DEPS)
+    target_link_libraries(${target} ${kind} zi516core_${dep})
+  endforeach()
+  if(M_LIBS)
+    target_link_libraries(${target} ${kind} ${M_LIBS})
+  endif()
+endfunction()
+
+# zi516_gtest(NAME SOURCES... LIBS ...): one GoogleTest executable registered with CTest.
+function(zi516_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE ZI516_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+endfunction()
