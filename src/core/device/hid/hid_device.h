@@ -1,0 +1,64 @@
+#pragma once
+// The one device interface of the core. The hidapi backend (real instruments) and the
+// simulated instrument both implement it; nothing above this interface knows which one
+// it talks to.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zi516 {
+
+inline constexpr size_t kReportSize = 65;      // one HID report including the report-ID byte
+inline constexpr size_t kReportBodySize = 64;  // the part after the report ID
+
+struct HidDeviceInfo {
+  std::string path;                 // backend-specific, stable while the device stays attached
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  uint16_t inputReportLength = 0;   // bytes of one input report, report-ID byte included; 0 if unknown
+  std::string product;              // product string, may be empty
+};
+
+class HidDevice {
+ public:
+  virtual ~HidDevice() = default;
+
+  // Writes one output report: `report[0]` is the report ID (0), then 64 bytes.
+  // True only when the whole report was accepted by the device.
+  virtual bool WriteReport(std::span<const uint8_t, kReportSize> report) = 0;
+
+  enum class ReadResult {
+    Report,   // `body` holds one 64-byte report body
+    Timeout,  // no report within the timeout; the device is still there
+    Failed,   // the device is gone or the read failed; further reads will fail too
+  };
+  // Waits at most `timeoutMs` for one input report and stores its 64 bytes after the
+  // report ID in `body`. Safe to call from one reader thread while another thread writes.
+  virtual ReadResult ReadReport(std::span<uint8_t, kReportBodySize> body, int timeoutMs) = 0;
+
+  virtual const HidDeviceInfo& Info() const = 0;
+};
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+
+  // The HID devices attached now, in a stable order.
+  virtual std::vector<HidDeviceInfo> Enumerate() = 0;
+
+  // Opens a device from Enumerate(); null when it cannot be opened (gone, no access).
+  virtual std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) = 0;
+
+  // A backend that learns of arrivals and removals itself (the simulated instrument) calls
+  // `onChange` from any thread when the set of devices may have changed. Backends that
+  // rely on the platform's notifications ignore it.
+  virtual void SetChangeCallback(std::function<void()> onChange) { (void)onChange; }
+};
+
+// The backend for real devices, through hidapi.
+std::unique_ptr<HidBackend> CreateHidapiBackend();
+
+}  // namespace zi516

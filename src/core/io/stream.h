@@ -1,0 +1,76 @@
+#pragma once
+// Seekable byte streams. A read at or near the end delivers fewer bytes than asked; a
+// sink may refuse a write (it then reports fewer bytes written). Callers check counts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zi516 {
+
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  // Bytes actually read into `dst` (0 at the end or on error).
+  virtual size_t Read(void* dst, size_t n) = 0;
+  // Bytes actually written (fewer than n when the stream refuses).
+  virtual size_t Write(const void* src, size_t n) = 0;
+  // Current position and total size in bytes.
+  virtual uint64_t Position() const = 0;
+  virtual uint64_t Size() const = 0;
+  // Moves the position; false when the stream cannot seek there. Positions past the end
+  // are allowed (a later read then delivers nothing).
+  virtual bool Seek(uint64_t position) = 0;
+};
+
+// A growable in-memory stream. Writes past the end extend it (gaps filled with zeros).
+class MemoryStream final : public Stream {
+ public:
+  MemoryStream() = default;
+  explicit MemoryStream(std::vector<uint8_t> data) : data_(std::move(data)) {}
+
+  size_t Read(void* dst, size_t n) override;
+  size_t Write(const void* src, size_t n) override;
+  uint64_t Position() const override { return pos_; }
+  uint64_t Size() const override { return data_.size(); }
+  bool Seek(uint64_t position) override;
+
+  const std::vector<uint8_t>& Data() const { return data_; }
+  std::vector<uint8_t>& Data() { return data_; }
+  // Refuse writes once the stream would hold more than `limit` bytes (for tests of sinks
+  // that fail). SIZE_MAX, the default, means no limit.
+  void SetWriteLimit(size_t limit) { limit_ = limit; }
+
+ private:
+  std::vector<uint8_t> data_;
+  uint64_t pos_ = 0;
+  size_t limit_ = SIZE_MAX;
+};
+
+// A file opened for reading, or created (truncated) for writing.
+class FileStream final : public Stream {
+ public:
+  enum class Mode { Read, Create };
+  // Null when the file cannot be opened or created.
+  static std::unique_ptr<FileStream> Open(const std::string& path, Mode mode);
+  ~FileStream() override;
+
+  size_t Read(void* dst, size_t n) override;
+  size_t Write(const void* src, size_t n) override;
+  uint64_t Position() const override;
+  uint64_t Size() const override;
+  bool Seek(uint64_t position) override;
+
+ private:
+  explicit FileStream(std::FILE* f) : f_(f) {}
+  std::FILE* f_;
+};
+
+// Whole file into memory; false when it cannot be opened or read completely.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
+// Replace the file with `data`; false on any failure.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+
+}  // namespace zi516
