@@ -1,8 +1,12 @@
 #include "core/io/stream.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
+#include <stdexcept>
 
 namespace zi516 {
 
@@ -16,12 +20,22 @@ size_t MemoryStream::Read(void* dst, size_t n) {
 }
 
 size_t MemoryStream::Write(const void* src, size_t n) {
-  if (pos_ > limit_) return 0;
+  if (pos_ >= limit_) return 0;
   const size_t room = static_cast<size_t>(limit_ - pos_);
   const size_t k = std::min(n, room);
   if (k == 0) return 0;
   const uint64_t end = pos_ + k;
-  if (end > data_.size()) data_.resize(static_cast<size_t>(end));
+  if (end > data_.size()) {
+    // A write far past the end (after a wild seek) must not take the process down.
+    if (end > data_.max_size()) return 0;
+    try {
+      data_.resize(static_cast<size_t>(end));
+    } catch (const std::bad_alloc&) {
+      return 0;
+    } catch (const std::length_error&) {
+      return 0;
+    }
+  }
   std::memcpy(data_.data() + pos_, src, k);
   pos_ = end;
   return k;
@@ -35,21 +49,52 @@ bool MemoryStream::Seek(uint64_t position) {
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path, Mode mode) {
   std::FILE* f = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "w+b");
   if (!f) return nullptr;
+  // fopen accepts a directory for reading; its "size" is then huge and every read fails.
+  struct stat st {};
+  if (fstat(fileno(f), &st) != 0 || (st.st_mode & S_IFMT) == S_IFDIR) {
+    std::fclose(f);
+    return nullptr;
+  }
   return std::unique_ptr<FileStream>(new FileStream(f));
 }
 
-FileStream::~FileStream() { std::fclose(f_); }
+FileStream::~FileStream() {
+  if (f_) std::fclose(f_);
+}
 
-size_t FileStream::Read(void* dst, size_t n) { return std::fread(dst, 1, n, f_); }
+bool FileStream::Close() {
+  if (!f_) return false;
+  const bool flushed = std::fflush(f_) == 0 && !std::ferror(f_);
+  const bool closed = std::fclose(f_) == 0;
+  f_ = nullptr;
+  return flushed && closed;
+}
 
-size_t FileStream::Write(const void* src, size_t n) { return std::fwrite(src, 1, n, f_); }
+void FileStream::SwitchTo(LastOp op) {
+  if (last_ != LastOp::None && last_ != op) std::fseek(f_, 0, SEEK_CUR);
+  last_ = op;
+}
+
+size_t FileStream::Read(void* dst, size_t n) {
+  if (!f_ || n == 0) return 0;
+  SwitchTo(LastOp::Read);
+  return std::fread(dst, 1, n, f_);
+}
+
+size_t FileStream::Write(const void* src, size_t n) {
+  if (!f_ || n == 0) return 0;
+  SwitchTo(LastOp::Write);
+  return std::fwrite(src, 1, n, f_);
+}
 
 uint64_t FileStream::Position() const {
+  if (!f_) return 0;
   const long p = std::ftell(f_);
   return p < 0 ? 0 : static_cast<uint64_t>(p);
 }
 
 uint64_t FileStream::Size() const {
+  if (!f_) return 0;
   const long here = std::ftell(f_);
   if (here < 0 || std::fseek(f_, 0, SEEK_END) != 0) return 0;
   const long end = std::ftell(f_);
@@ -58,7 +103,8 @@ uint64_t FileStream::Size() const {
 }
 
 bool FileStream::Seek(uint64_t position) {
-  if (position > static_cast<uint64_t>(LONG_MAX)) return false;
+  if (!f_ || position > static_cast<uint64_t>(LONG_MAX)) return false;
+  last_ = LastOp::None;  // a seek is itself the positioning call between reads and writes
   return std::fseek(f_, static_cast<long>(position), SEEK_SET) == 0;
 }
 
@@ -66,14 +112,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   auto f = FileStream::Open(path, FileStream::Mode::Read);
   if (!f) return false;
   const uint64_t size = f->Size();
-  out.assign(static_cast<size_t>(size), 0);
+  if (size > out.max_size()) return false;
+  try {
+    out.assign(static_cast<size_t>(size), 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
   return f->Read(out.data(), out.size()) == out.size();
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
   auto f = FileStream::Open(path, FileStream::Mode::Create);
   if (!f) return false;
-  return f->Write(data.data(), data.size()) == data.size();
+  const bool written = f->Write(data.data(), data.size()) == data.size();
+  return f->Close() && written;
 }
 
 }  // namespace zi516

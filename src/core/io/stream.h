@@ -49,13 +49,19 @@ class MemoryStream final : public Stream {
   size_t limit_ = SIZE_MAX;
 };
 
-// A file opened for reading, or created (truncated) for writing.
+// A file opened for reading, or created (truncated) for writing. Reads and writes may be
+// mixed freely on a created file.
 class FileStream final : public Stream {
  public:
   enum class Mode { Read, Create };
-  // Null when the file cannot be opened or created.
+  // Null when the file cannot be opened or created, or when it is a directory.
   static std::unique_ptr<FileStream> Open(const std::string& path, Mode mode);
   ~FileStream() override;
+
+  // Flushes and closes the file. True when every buffered byte reached the file; false on
+  // a failure (disk full, I/O error) or when it was already closed. Afterwards reads and
+  // writes deliver nothing and seeks fail.
+  bool Close();
 
   size_t Read(void* dst, size_t n) override;
   size_t Write(const void* src, size_t n) override;
@@ -64,13 +70,19 @@ class FileStream final : public Stream {
   bool Seek(uint64_t position) override;
 
  private:
+  enum class LastOp { None, Read, Write };
   explicit FileStream(std::FILE* f) : f_(f) {}
+  // C streams need a positioning call between a write and a following read (and back).
+  void SwitchTo(LastOp op);
   std::FILE* f_;
+  LastOp last_ = LastOp::None;
 };
 
-// Whole file into memory; false when it cannot be opened or read completely.
+// Whole file into memory. True when it was read completely; false when it cannot be
+// opened, is a directory, is too large to hold, or a read fails.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
-// Replace the file with `data`; false on any failure.
+// Replaces the file with `data`. True when every byte was written and the file closed
+// cleanly; false on any failure (the file may then be left partly written).
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
 
 }  // namespace zi516

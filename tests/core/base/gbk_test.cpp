@@ -1,0 +1,77 @@
+#include "core/base/gbk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zi516 {
+namespace {
+
+using namespace std::string_literals;
+
+struct Pair {
+  const char* name;
+  std::string gbk;
+  std::string utf8;
+};
+
+class GbkPairTest : public ::testing::TestWithParam<Pair> {};
+
+TEST_P(GbkPairTest, ConvertsBothWays) {
+  const Pair& p = GetParam();
+  EXPECT_EQ(GbkToUtf8(p.gbk), p.utf8);
+  EXPECT_EQ(Utf8ToGbk(p.utf8), p.gbk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GbkPairTest,
+    ::testing::Values(
+        Pair{"empty", "", ""}, Pair{"ascii", "ZI-516 Test File", "ZI-516 Test File"},
+        Pair{"message", "\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA", "文件不存在"},
+        Pair{"fullwidth_mark", "\xCE\xB4\xD6\xAA\xB5\xC4\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xA3\xA1",
+             "未知的文件格式！"},
+        Pair{"mixed", "A\xD6\xD0" "1\xCE\xC4z", "A中1文z"},
+        Pair{"gbk_extension_area", "\x81\x40", "丂"}, Pair{"euro_single_byte", "\x80", "€"},
+        Pair{"embedded_zero", "a\0\xD6\xD0"s, "a\0中"s}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Bad {
+  const char* name;
+  std::string text;
+};
+
+class GbkInvalidTest : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(GbkInvalidTest, IsNotConvertible) { EXPECT_EQ(GbkToUtf8(GetParam().text), std::nullopt); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GbkInvalidTest,
+                         ::testing::Values(Bad{"lone_lead_byte_at_end", "ab\xD6"},
+                                           Bad{"bad_trail_byte", "\xD6\x20x"},
+                                           Bad{"unassigned_pair", "\xA1\x40"},
+                                           Bad{"ff_byte", "\xFF"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class Utf8InvalidTest : public ::testing::TestWithParam<Bad> {};
+
+TEST_P(Utf8InvalidTest, IsNotConvertible) { EXPECT_EQ(Utf8ToGbk(GetParam().text), std::nullopt); }
+
+INSTANTIATE_TEST_SUITE_P(Cases, Utf8InvalidTest,
+                         ::testing::Values(Bad{"emoji_has_no_gbk", "ok\xF0\x9F\x98\x80"},
+                                           Bad{"cut_sequence", "\xE4\xB8"},
+                                           Bad{"stray_continuation", "a\x80z"},
+                                           Bad{"overlong_slash", "\xC0\xAF"},
+                                           Bad{"surrogate", "\xED\xA0\x80"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Gbk, LongTextConvertsWhole) {
+  std::string utf8, gbk;
+  for (int i = 0; i < 5000; ++i) {
+    utf8 += "测a";
+    gbk += "\xB2\xE2" "a";
+  }
+  EXPECT_EQ(Utf8ToGbk(utf8), gbk);
+  EXPECT_EQ(GbkToUtf8(gbk), utf8);
+}
+
+}  // namespace
+}  // namespace zi516

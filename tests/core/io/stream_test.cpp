@@ -1,0 +1,197 @@
+#include "core/io/stream.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zi516 {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> Seq(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i + 1);
+  return v;
+}
+
+struct ReadCase {
+  const char* name;
+  size_t size;
+  uint64_t seek;
+  size_t ask;
+  size_t expect;
+};
+
+class MemoryReadTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(MemoryReadTest, DeliversWhatLiesBeforeTheEnd) {
+  const ReadCase& c = GetParam();
+  MemoryStream s(Seq(c.size));
+  ASSERT_TRUE(s.Seek(c.seek));
+  std::vector<uint8_t> dst(c.ask + 1, 0xEE);
+  EXPECT_EQ(s.Read(dst.data(), c.ask), c.expect);
+  for (size_t i = 0; i < c.expect; ++i) EXPECT_EQ(dst[i], static_cast<uint8_t>(c.seek + i + 1)) << i;
+  EXPECT_EQ(dst[c.expect], 0xEE) << "wrote beyond the bytes it reported";
+  EXPECT_EQ(s.Position(), c.expect ? c.seek + c.expect : c.seek);
+  EXPECT_EQ(s.Size(), c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoryReadTest,
+                         ::testing::Values(ReadCase{"whole", 10, 0, 10, 10},
+                                           ReadCase{"short_at_end", 10, 7, 6, 3},
+                                           ReadCase{"exactly_at_end", 10, 10, 4, 0},
+                                           ReadCase{"past_end", 10, 25, 4, 0},
+                                           ReadCase{"far_past_end", 10, UINT64_MAX - 1, 4, 0},
+                                           ReadCase{"empty_stream", 0, 0, 4, 0},
+                                           ReadCase{"zero_bytes", 10, 3, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MemoryStreamWrite, SeekPastEndThenWriteFillsTheGapWithZeros) {
+  MemoryStream s(std::vector<uint8_t>{1, 2});
+  ASSERT_TRUE(s.Seek(5));
+  const uint8_t b[] = {9, 8};
+  EXPECT_EQ(s.Write(b, 2), 2u);
+  EXPECT_EQ(s.Data(), (std::vector<uint8_t>{1, 2, 0, 0, 0, 9, 8}));
+  EXPECT_EQ(s.Position(), 7u);
+}
+
+TEST(MemoryStreamWrite, OverwritesInsideWithoutGrowing) {
+  MemoryStream s(Seq(6));
+  ASSERT_TRUE(s.Seek(2));
+  const uint8_t b[] = {0xAA, 0xBB};
+  EXPECT_EQ(s.Write(b, 2), 2u);
+  EXPECT_EQ(s.Data(), (std::vector<uint8_t>{1, 2, 0xAA, 0xBB, 5, 6}));
+}
+
+TEST(MemoryStreamWrite, RefusingSinkTakesOnlyWhatFitsThenNothing) {
+  MemoryStream s;
+  s.SetWriteLimit(5);
+  const auto src = Seq(4);
+  EXPECT_EQ(s.Write(src.data(), 4), 4u);
+  EXPECT_EQ(s.Write(src.data(), 4), 1u);  // one byte of room left
+  EXPECT_EQ(s.Write(src.data(), 4), 0u);
+  EXPECT_EQ(s.Data(), (std::vector<uint8_t>{1, 2, 3, 4, 1}));
+  ASSERT_TRUE(s.Seek(9));
+  EXPECT_EQ(s.Write(src.data(), 1), 0u);
+  EXPECT_EQ(s.Size(), 5u) << "a refused write must not grow the stream";
+  ASSERT_TRUE(s.Seek(1));
+  EXPECT_EQ(s.Write(src.data(), 2), 2u) << "rewriting inside the limit is still allowed";
+}
+
+TEST(MemoryStreamWrite, WildSeekThenWriteIsRefusedNotFatal) {
+  MemoryStream s;
+  ASSERT_TRUE(s.Seek(UINT64_MAX / 2));
+  const uint8_t b = 1;
+  EXPECT_EQ(s.Write(&b, 1), 0u);
+  EXPECT_EQ(s.Size(), 0u);
+}
+
+class FileStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("zi516_stream_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(FileStreamTest, CreateWriteSeekReadBack) {
+  auto f = FileStream::Open(Path("a.bin"), FileStream::Mode::Create);
+  ASSERT_NE(f, nullptr);
+  const auto data = Seq(100);
+  EXPECT_EQ(f->Write(data.data(), data.size()), 100u);
+  EXPECT_EQ(f->Size(), 100u);
+  EXPECT_EQ(f->Position(), 100u) << "Size() must not move the position";
+  ASSERT_TRUE(f->Seek(90));
+  std::vector<uint8_t> back(20, 0);
+  EXPECT_EQ(f->Read(back.data(), 20), 10u);
+  EXPECT_EQ(back[0], 91);
+  EXPECT_EQ(back[9], 100);
+  EXPECT_TRUE(f->Close());
+  EXPECT_FALSE(f->Close());
+  EXPECT_EQ(f->Read(back.data(), 1), 0u);
+  EXPECT_FALSE(f->Seek(0));
+}
+
+TEST_F(FileStreamTest, ReadThenWriteWithoutSeekContinuesAtThePosition) {
+  auto f = FileStream::Open(Path("b.bin"), FileStream::Mode::Create);
+  ASSERT_NE(f, nullptr);
+  const uint8_t abc[] = {'a', 'b', 'c'};
+  ASSERT_EQ(f->Write(abc, 3), 3u);
+  ASSERT_TRUE(f->Seek(1));
+  uint8_t one = 0;
+  ASSERT_EQ(f->Read(&one, 1), 1u);
+  EXPECT_EQ(one, 'b');
+  const uint8_t z = 'Z';
+  ASSERT_EQ(f->Write(&z, 1), 1u);  // replaces 'c'
+  ASSERT_EQ(f->Read(&one, 1), 0u);  // at the end
+  ASSERT_EQ(f->Write(&z, 1), 1u);   // appends
+  ASSERT_TRUE(f->Close());
+  std::vector<uint8_t> all;
+  ASSERT_TRUE(ReadWholeFile(Path("b.bin"), all));
+  EXPECT_EQ(std::string(all.begin(), all.end()), "abZZ");
+}
+
+TEST_F(FileStreamTest, SeekPastEndReadsNothing) {
+  ASSERT_TRUE(WriteWholeFile(Path("c.bin"), Seq(8)));
+  auto f = FileStream::Open(Path("c.bin"), FileStream::Mode::Read);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(f->Seek(50));
+  uint8_t b[4];
+  EXPECT_EQ(f->Read(b, 4), 0u);
+  EXPECT_EQ(f->Size(), 8u);
+  ASSERT_TRUE(f->Seek(6));
+  EXPECT_EQ(f->Read(b, 4), 2u) << "a seek back must clear the end-of-file state";
+}
+
+TEST_F(FileStreamTest, ReadModeRefusesWrites) {
+  ASSERT_TRUE(WriteWholeFile(Path("d.bin"), Seq(4)));
+  auto f = FileStream::Open(Path("d.bin"), FileStream::Mode::Read);
+  ASSERT_NE(f, nullptr);
+  const uint8_t b = 7;
+  EXPECT_EQ(f->Write(&b, 1), 0u);
+}
+
+TEST_F(FileStreamTest, OpenFailures) {
+  EXPECT_EQ(FileStream::Open(Path("missing.bin"), FileStream::Mode::Read), nullptr);
+  EXPECT_EQ(FileStream::Open(Path("no/such/dir/x.bin"), FileStream::Mode::Create), nullptr);
+  EXPECT_EQ(FileStream::Open(dir_.string(), FileStream::Mode::Read), nullptr);
+  EXPECT_EQ(FileStream::Open(dir_.string(), FileStream::Mode::Create), nullptr);
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(ReadWholeFile(dir_.string(), out));
+  EXPECT_FALSE(ReadWholeFile(Path("missing.bin"), out));
+  EXPECT_FALSE(WriteWholeFile(Path("no/such/dir/x.bin"), {1}));
+}
+
+TEST_F(FileStreamTest, WholeFileRoundTripAndReplace) {
+  const auto data = Seq(5000);
+  ASSERT_TRUE(WriteWholeFile(Path("e.bin"), data));
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(ReadWholeFile(Path("e.bin"), back));
+  EXPECT_EQ(back, data);
+  ASSERT_TRUE(WriteWholeFile(Path("e.bin"), {7, 7}));
+  ASSERT_TRUE(ReadWholeFile(Path("e.bin"), back));
+  EXPECT_EQ(back, (std::vector<uint8_t>{7, 7})) << "the old content must be replaced, not overwritten";
+  ASSERT_TRUE(WriteWholeFile(Path("empty.bin"), {}));
+  ASSERT_TRUE(ReadWholeFile(Path("empty.bin"), back));
+  EXPECT_TRUE(back.empty());
+}
+
+TEST(FileStreamDevice, FailureAtFlushIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  // Buffered bytes fail only when flushed: success must not be claimed before that.
+  EXPECT_FALSE(WriteWholeFile("/dev/full", Seq(16)));
+}
+
+}  // namespace
+}  // namespace zi516
