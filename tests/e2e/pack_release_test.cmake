@@ -1,0 +1,45 @@
+# Checks that the built program carries the firmware release: `zi516-pack list` shows five
+# entries, and entries 3 and 4 expand and load as flash image and information block.
+# cmake -DPACK=... -DEXE=... -DWORK=... -P pack_release_test.cmake
+file(MAKE_DIRECTORY ${WORK})
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}${err}")
+  endif()
+  set(out "${out}" PARENT_SCOPE)
+endfunction()
+
+run(${PACK} list ${EXE})
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+list(LENGTH lines n)
+if(NOT n EQUAL 5)
+  message(FATAL_ERROR "expected 5 package entries, got ${n}:\n${out}")
+endif()
+foreach(i RANGE 4)
+  list(GET lines ${i} line)
+  if(NOT line MATCHES "^${i} [0-9]+ [1-9][0-9]*$")
+    message(FATAL_ERROR "entry line '${line}' is not '${i} POSITION LENGTH' with a length")
+  endif()
+endforeach()
+
+foreach(entry kind IN ZIP_LISTS "3;4" "flash;info")
+  run(${PACK} extract ${EXE} ${entry} ${WORK}/entry${entry}.lzh)
+  run(${PACK} expand ${WORK}/entry${entry}.lzh ${WORK}/entry${entry}.hex)
+  run(${PACK} hex-load --${kind} ${WORK}/entry${entry}.hex ${WORK}/entry${entry}.bin)
+  string(STRIP "${out}" result)
+  if(NOT result MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "hex-load --${kind} of entry ${entry} gave '${out}'")
+  endif()
+  # What the program carries is exactly the release's text.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/entry${entry}.hex ${RELEASE}/${kind}.hex
+                  RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    message(FATAL_ERROR "entry ${entry} does not expand to ${RELEASE}/${kind}.hex")
+  endif()
+  set(result_${kind} ${result})
+endforeach()
+if(result_flash LESS_EQUAL 49152)
+  message(FATAL_ERROR "the flash image ends at ${result_flash}, not above 0xC000")
+endif()
