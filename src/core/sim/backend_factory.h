@@ -1,0 +1,14 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/device/hid/hid_device.h"
+
+namespace zi516 {
+
+// The backend named `name`: "sim" gives a simulated instrument (sim::SimBackend, plugged,
+// in real time with the demo options), "hid" the hidapi backend for real instruments.
+// Null for any other name.
+std::unique_ptr<HidBackend> CreateBackend(const std::string& name);
+
+}  // namespace zi516

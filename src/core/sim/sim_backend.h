@@ -1,0 +1,37 @@
+#pragma once
+// The simulated instrument behind the core's device interface.
+#include <memory>
+
+#include "core/device/hid/hid_device.h"
+#include "core/sim/sim_instrument.h"
+
+namespace zi516::sim {
+
+inline constexpr const char* kSimDevicePath = "sim:zi516";
+
+// One simulated instrument on a simulated bus. Enumerate lists it while it is plugged.
+class SimBackend final : public HidBackend {
+ public:
+  // Takes a clock and the instrument's options; the instrument starts unplugged.
+  explicit SimBackend(std::shared_ptr<SimClock> clock, SimOptions options = {});
+  ~SimBackend() override;
+
+  // One entry (kSimDevicePath, the instrument's VID/PID, input report length 65) while
+  // plugged; empty otherwise.
+  std::vector<HidDeviceInfo> Enumerate() override;
+  // A device bound to the current session; null when unplugged or `info` is not ours.
+  std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) override;
+  void SetChangeCallback(std::function<void()> onChange) override;
+
+  SimInstrument& Instrument() { return *instrument_; }
+  std::shared_ptr<SimInstrument> SharedInstrument() { return instrument_; }
+
+ private:
+  std::shared_ptr<SimInstrument> instrument_;
+};
+
+// The options of the demo instrument: a code every 1-2 s, a log line every 8-20 s, and a
+// restart after a firmware update, like the real one.
+SimOptions DemoOptions();
+
+}  // namespace zi516::sim
