@@ -18,9 +18,9 @@ void SeekOrWrap(Stream& stream, uint64_t RecordsStart, uint64_t end, uint64_t po
 // the walk came round to where it began, there.
 //
 // In a chain of records reached from RecordsStart the walk meets its start again after one
-// circuit. A start that is not on that chain (left mid-record by an earlier read, or a
-// RecordsStart that lies behind it) would let the walk circle for ever; it therefore also
-// ends once, after the wrap, it passes the start or wraps a second time.
+// circuit. A start that is not on that chain (left mid-record, or before RecordsStart) is
+// never met again, and the walk would circle for ever; it therefore also ends when it runs
+// off the end a second time, having then walked the whole chain once.
 std::optional<uint32_t> FindRecord(Stream& stream, uint64_t RecordsStart, uint16_t tag) {
   const uint64_t end = stream.Size();
   const uint64_t start = stream.Position();
@@ -46,10 +46,6 @@ std::optional<uint32_t> FindRecord(Stream& stream, uint64_t RecordsStart, uint16
     }
     stream.Seek(pos);
     if (pos == start) return std::nullopt;
-    if (wrapped && pos > start) {
-      stream.Seek(RecordsStart);
-      return std::nullopt;
-    }
   }
 }
 

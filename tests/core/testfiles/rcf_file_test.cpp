@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/io/stream.h"
+#include "core/testfiles/rcf.h"
+
+namespace zi516 {
+namespace {
+
+namespace fs = std::filesystem;
+
+TestFileImage RandomImage(std::mt19937& rng, uint16_t count) {
+  TestFileImage image;
+  auto byte = [&] { return static_cast<uint8_t>(rng()); };
+  auto text = [&](size_t max) {
+    std::string t(rng() % (max + 1), 'x');
+    for (auto& c : t) c = static_cast<char>(1 + rng() % 255);  // any byte but zero
+    return t;
+  };
+  EXPECT_TRUE(image.SetText10(text(50)));
+  image.SetByte12(byte());
+  image.SetLong13(static_cast<uint32_t>(rng()));
+  image.SetWord14(static_cast<uint16_t>(rng()));
+  image.SetItemCount(count);
+  for (size_t i = 0; i < count; ++i) {
+    image.SetByte0(i, byte());
+    image.SetByte1(i, byte());
+    image.SetByte2(i, byte());
+    image.SetLong3(i, static_cast<uint32_t>(rng()));
+    image.SetLong4(i, static_cast<uint32_t>(rng()));
+    EXPECT_TRUE(image.SetText5(i, text(10)));
+  }
+  return image;
+}
+
+size_t WrittenSize(const TestFileImage& image) {
+  size_t size = 21 + 6 + image.Text10().size() + 4 * 10;
+  for (size_t i = 0; i < image.ItemCount(); ++i) size += 5 * 10 + 6 + image.Text5(i).size();
+  return size;
+}
+
+TEST(RcfRoundTrip, ImagesSurviveAndFilesHaveTheWrittenSize) {
+  std::mt19937 rng(516);
+  for (uint16_t count : {0, 1, 2, 37, 398, 399}) {
+    const TestFileImage image = RandomImage(rng, count);
+    MemoryStream file;
+    ASSERT_EQ(WriteRcf(file, image), RcfResult::Ok);
+    EXPECT_EQ(file.Data().size(), WrittenSize(image)) << count;
+    ASSERT_TRUE(file.Seek(0));
+    TestFileImage back;
+    ASSERT_EQ(ReadRcf(file, back), RcfResult::Ok);
+    // Built through the setters, the image holds zeros wherever the format carries nothing.
+    EXPECT_EQ(back, image) << count;
+  }
+}
+
+TEST(RcfWrite, CountAboveTheLimitWritesOnly399Items) {
+  std::mt19937 rng(7);
+  TestFileImage image = RandomImage(rng, 399);
+  image.SetItemCount(0xFFFF);
+  MemoryStream file;
+  ASSERT_EQ(WriteRcf(file, image), RcfResult::Ok);
+  image.SetItemCount(399);
+  EXPECT_EQ(file.Data().size(), WrittenSize(image));
+  ASSERT_TRUE(file.Seek(0));
+  TestFileImage back;
+  ASSERT_EQ(ReadRcf(file, back), RcfResult::Ok);
+  EXPECT_EQ(back.ItemCount(), 399);
+  EXPECT_EQ(back, image);
+}
+
+TEST(RcfWrite, TextFieldWithoutZeroIsWrittenWholeAndReadBackCut) {
+  TestFileImage image;
+  auto field = image.Text10Field();
+  std::fill(field.begin(), field.end(), uint8_t{'W'});
+  image.SetItemCount(1);
+  auto item_text = image.Text5Field(0);
+  std::fill(item_text.begin(), item_text.end(), uint8_t{'V'});
+  image.SetLong4(0, 0x56565656);  // the bytes before the text must not join it
+  MemoryStream file;
+  ASSERT_EQ(WriteRcf(file, image), RcfResult::Ok);
+  ASSERT_TRUE(file.Seek(0));
+  TestFileImage back;
+  ASSERT_EQ(ReadRcf(file, back), RcfResult::Ok);
+  EXPECT_EQ(back.Text10(), std::string(50, 'W'));
+  EXPECT_EQ(back.Text5(0), std::string(10, 'V'));
+  EXPECT_EQ(back.Long4(0), 0x56565656u);
+}
+
+TEST(RcfWrite, RefusingSinkAtAnyPointIsReported) {
+  std::mt19937 rng(3);
+  const TestFileImage image = RandomImage(rng, 3);
+  const size_t size = WrittenSize(image);
+  for (size_t limit : {size_t{0}, size_t{16}, size_t{17}, size_t{21}, size_t{30}, size / 2, size - 1}) {
+    MemoryStream sink;
+    sink.SetWriteLimit(limit);
+    EXPECT_EQ(WriteRcf(sink, image), RcfResult::WriteFailed) << limit;
+  }
+  MemoryStream exact;
+  exact.SetWriteLimit(size);
+  EXPECT_EQ(WriteRcf(exact, image), RcfResult::Ok);
+}
+
+class RcfFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zi516_rcf_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  fs::path dir_;
+};
+
+TEST_F(RcfFileTest, SaveReplacesAndLoadReadsBack) {
+  std::mt19937 rng(11);
+  const TestFileImage big = RandomImage(rng, 50);
+  const TestFileImage small = RandomImage(rng, 1);
+  ASSERT_EQ(SaveRcfFile(Path("t.rcf"), big), RcfResult::Ok);
+  ASSERT_EQ(SaveRcfFile(Path("t.rcf"), small), RcfResult::Ok);
+  EXPECT_EQ(fs::file_size(Path("t.rcf")), WrittenSize(small)) << "an old, longer file must be replaced";
+  TestFileImage back;
+  ASSERT_EQ(LoadRcfFile(Path("t.rcf"), back), RcfResult::Ok);
+  EXPECT_EQ(back, small);
+}
+
+TEST_F(RcfFileTest, FailuresAreDistinct) {
+  TestFileImage image;
+  EXPECT_EQ(LoadRcfFile(Path("missing.rcf"), image), RcfResult::CannotOpen);
+  EXPECT_EQ(LoadRcfFile(dir_.string(), image), RcfResult::CannotOpen);
+  EXPECT_EQ(SaveRcfFile(Path("no/dir/t.rcf"), image), RcfResult::CannotCreate);
+  EXPECT_EQ(SaveRcfFile(dir_.string(), image), RcfResult::CannotCreate);
+  if (fs::exists("/dev/full")) EXPECT_EQ(SaveRcfFile("/dev/full", image), RcfResult::WriteFailed);
+}
+
+}  // namespace
+}  // namespace zi516
