@@ -1,9 +1,53 @@
+// Entry point of the program: single-instance rule, splash, main window, message loop.
 #include <QApplication>
-#include <QMainWindow>
+#include <QByteArray>
+
+#include "app/shell/application.h"
+#include "app/shell/mother.h"
+#include "app/shell/single_instance.h"
+#include "app/ui/newabout.h"
+#include "core/base/tick.h"
+
+namespace {
+
+int Run(int argc, char** argv) {
+  using namespace zi516;
+  InstallDir = InstallDirOf(QCoreApplication::applicationFilePath());
+
+  // Only the first argument counts, and only for the single-instance rule.
+  if (!CheckSingleInstance(argc > 1 ? QByteArray(argv[1]) : QByteArray())) {
+    return 0;
+  }
+
+  fmAbout = new TfmAbout(nullptr);
+  fmAbout->show();
+  fmAbout->repaint();
+  // Let the window system map and draw the splash before start-up goes on.
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  fmAbout->SplashShownTick = TickCount();
+
+  // Constructing the main window runs the first device check.
+  fmMother = new TfmMother();
+
+  // The information window (hidden until its command shows it) is created here, and the
+  // control styling is then applied to every window the application holds.
+
+  fmMother->show();  // its first show waits out the splash, then hides it
+  QApplication::exec();
+
+  delete fmMother;
+  fmMother = nullptr;
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QMainWindow w;
-  w.show();
-  return app.exec();
+  // Qt needs its application object before any window or socket exists, so it comes
+  // first; its title is set in its constructor.
+  zi516::TApplication app(argc, argv);
+  // Whatever escapes is shown in a box captioned with the application title; the
+  // program still ends with 0.
+  zi516::GuardExceptions([&] { return Run(argc, argv); }, 0);
+  return 0;
 }

@@ -1,0 +1,353 @@
+#include "app/shell/mother.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/shell/glyphs.h"
+#include "app/ui/newabout.h"
+#include "core/base/tick.h"
+#include "core/shell/build_date.h"
+#include "core/shell/splash_wait.h"
+
+namespace zi516 {
+
+TfmMother* fmMother = nullptr;
+std::atomic<TfmMother*> MainWindowHandle{nullptr};
+
+namespace {
+
+QFont SongTi(int pixelSize) {
+  QFont font(QStringLiteral("宋体"));
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+struct ListColumn {
+  const char* title;
+  int width;
+};
+constexpr ListColumn kListColumns[] = {{"格式", 150}, {"载波(KHz)", 80}, {"信号幅度(V)", 100}, {"全码", 300}};
+
+constexpr int kStatusBarHeight = 19;
+constexpr int kStatusFontPixels = 12;
+constexpr int kStatusPanelWidths[] = {100, 100};  // the last panel takes the rest
+constexpr int kMemoHeight = 127;
+constexpr int kTimer1IntervalMs = 1000;
+
+}  // namespace
+
+QString TfmMother::Caption() {
+  return QStringLiteral("红外遥控器检测仪(ZI-516)管理软件2019-专业版") + QStringLiteral(" 电话:0755-0000000");
+}
+
+QStringList TfmMother::HelpLines() {
+  return {
+      QStringLiteral("固件更新方法："),
+      QStringLiteral("    运行本软件，用USB线连接ZI-516到电脑，ZI-516不用插电源，由USB供电，软件会提"),
+      QStringLiteral("示"),
+      QStringLiteral("更新固件，选择确定更新就可以，更新完后可以需重新录码。"),
+      QStringLiteral("    如果没有提示拔下USB再插一次，如果已经是最新固件，也不会提示更新。"),
+      QStringLiteral("    如果更新失败开不了机，可以同时按住“选择”键和“自动/+”键重新上电，再次更"),
+      QStringLiteral("新"),
+      QStringLiteral("。"),
+  };
+}
+
+QString TfmMother::ManualFileName() { return QStringLiteral("ZI-516使用说明书.pdf"); }
+
+TfmMother::TfmMother(QWidget* parent) : QMainWindow(parent) {
+  setObjectName(QStringLiteral("fmMother"));
+  setWindowTitle(Caption());
+  setFont(SongTi(14));
+  resize(kOuterWidth, kOuterHeight);
+  CreateControls();
+  CreateMenu();
+  FormCreate();
+}
+
+TfmMother::~TfmMother() { FormDestroy(); }
+
+void TfmMother::CreateControls() {
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->setFixedHeight(kStatusBarHeight);
+  // Like a native status bar it uses the system's small font, not the window's 宋体.
+  QFont statusFont = QApplication::font();
+  statusFont.setPixelSize(kStatusFontPixels);
+  StatusBar1->setFont(statusFont);
+  for (int i = 0; i < kStatusPanelCount; ++i) {
+    auto* panel = new QLabel(StatusBar1);
+    panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+    panel->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    panel->setIndent(2);
+    if (i < kStatusPanelCount - 1) {
+      panel->setFixedWidth(kStatusPanelWidths[i]);
+      StatusBar1->addWidget(panel);
+    } else {
+      StatusBar1->addWidget(panel, 1);
+    }
+    statusPanels_[i] = panel;
+  }
+  statusPanels_[1]->setText(QStringLiteral("版本:2014.3.0"));  // replaced in FormCreate
+  statusPanels_[2]->setText(QStringLiteral("自动测试机模式采样灵敏度：0.5V"));
+  setStatusBar(StatusBar1);
+
+  auto* client = new QWidget(this);
+  auto* layout = new QVBoxLayout(client);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  Memo2 = new QPlainTextEdit(client);
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  Memo2->setReadOnly(true);
+  Memo2->setFixedHeight(kMemoHeight);
+  Memo2->setFont(SongTi(16));
+  // The lines break where the text says, not where the font happens to end.
+  Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
+  Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  {
+    QPalette pal = Memo2->palette();
+    pal.setColor(QPalette::Base, pal.color(QPalette::Button));
+    Memo2->setPalette(pal);
+  }
+  Memo2->setPlainText(HelpLines().join(QLatin1Char('\n')));
+
+  ListView3 = new QTreeWidget(client);
+  ListView3->setObjectName(QStringLiteral("ListView3"));
+  ListView3->setRootIsDecorated(false);
+  ListView3->setItemsExpandable(false);
+  ListView3->setUniformRowHeights(true);
+  ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
+  ListView3->setSelectionMode(QAbstractItemView::SingleSelection);
+  ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListView3->setColumnCount(int(std::size(kListColumns)));
+  QStringList headers;
+  for (const ListColumn& c : kListColumns) {
+    headers << QString::fromUtf8(c.title);
+  }
+  ListView3->setHeaderLabels(headers);
+  ListView3->header()->setStretchLastSection(false);
+  for (int i = 0; i < int(std::size(kListColumns)); ++i) {
+    ListView3->setColumnWidth(i, kListColumns[i].width);
+  }
+  {
+    // The selected row stays marked while the list has no focus.
+    QPalette pal = ListView3->palette();
+    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                 pal.color(QPalette::Active, QPalette::HighlightedText));
+    ListView3->setPalette(pal);
+  }
+
+  // The list fills the client area; the help text sits at the bottom above the status bar.
+  layout->addWidget(ListView3, 1);
+  layout->addWidget(Memo2);
+  setCentralWidget(client);
+
+  // The HID controller comes here; creating it runs the first device check.
+
+  ImageList3 = MakeImageList();
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setInterval(kTimer1IntervalMs);
+  connect(Timer1, &QTimer::timeout, this, &TfmMother::Timer1Timer);
+  Timer1->start();
+
+  SaveDialog1 = {QStringLiteral("ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"), QStringLiteral(".RCF"), {}};
+  OpenDialog1 = {QStringLiteral("ZI-516  Files(*.RCF)|*.RCF|All Files(*.*)|*.*"), QStringLiteral("*.RCF"), {}};
+}
+
+void TfmMother::CreateMenu() {
+  QMenuBar* bar = menuBar();
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+
+  auto menu = [this](QWidget* parentMenu, const char* name, const QString& caption) {
+    auto* m = new QMenu(caption, parentMenu);
+    m->setObjectName(QString::fromLatin1(name));
+    m->menuAction()->setObjectName(QString::fromLatin1(name));
+    return m;
+  };
+  auto item = [this](QMenu* in, const char* name, const QString& caption, int glyph = -1,
+                     const QKeySequence& shortcut = {}) {
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (glyph >= 0) {
+      a->setProperty("glyphIndex", glyph);
+      a->setIcon(QIcon(ImageList3.value(glyph)));
+    }
+    if (!shortcut.isEmpty()) {
+      a->setShortcut(shortcut);
+    }
+    in->addAction(a);
+    return a;
+  };
+  auto separator = [this](QMenu* in, const char* name) {
+    QAction* a = in->addSeparator();
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+  };
+
+  menuFile = menu(bar, "menuFile", QStringLiteral("文件(&F)"));
+  bar->addMenu(menuFile);
+  menuOpen = item(menuFile, "menuOpen", QStringLiteral("下载测试文件到设备"), kGlyphOpenFolder,
+                  QKeySequence(Qt::CTRL | Qt::Key_O));
+  menuClose = item(menuFile, "menuClose", QStringLiteral("上载测试文件保存到电脑"));
+  N10 = separator(menuFile, "N10");
+  menuReopen = menu(menuFile, "menuReopen", QStringLiteral("下载最近的测试文件"));
+  menuFile->addMenu(menuReopen);
+  N3 = separator(menuFile, "N3");
+  menuExit = item(menuFile, "menuExit", QStringLiteral("退出(&X)"), kGlyphDoor);
+
+  N21 = menu(bar, "N21", QStringLiteral("设备(&D)"));
+  bar->addMenu(N21);
+  menuSystemSetup = item(N21, "menuSystemSetup", QStringLiteral("系统设置"));
+  menuDeviceSetup = item(N21, "menuDeviceSetup", QStringLiteral("设备设置(&S)"), kGlyphTools);
+  menuViewDeviceInfo = item(N21, "menuViewDeviceInfo", QStringLiteral("设备信息(&I)"), kGlyphTrayArrow);
+  menuDebug = menu(N21, "menuDebug", QStringLiteral("调试(&D)"));
+  N21->addMenu(menuDebug);
+  menuUpdate = item(menuDebug, "menuUpdate", QStringLiteral("更新固件"));
+  N1 = item(menuDebug, "N1", QStringLiteral("信息窗"));
+  N2 = item(menuDebug, "N2", QStringLiteral("读取状态"));
+
+  H1 = menu(bar, "H1", QStringLiteral("帮助(&H)"));
+  bar->addMenu(H1);
+  N6 = item(H1, "N6", QStringLiteral("帮助(说明书)"), kGlyphBook, QKeySequence(Qt::Key_F1));
+  N7 = separator(H1, "N7");
+  menuAbout = item(H1, "menuAbout", QStringLiteral("关于(&A)..."), kGlyphStar);
+
+  connect(menuExit, &QAction::triggered, this, &TfmMother::menuExitClick);
+  connect(N6, &QAction::triggered, this, &TfmMother::N6Click);
+  connect(menuAbout, &QAction::triggered, this, &TfmMother::menuAboutClick);
+}
+
+void TfmMother::FormCreate() {
+  // Mark this instance for later ones: they find us through our socket.
+  instanceChannel_.Listen([this](const QByteArray& data) {
+    RestoreAndRaise();
+    return WMCopyData(data);
+  });
+
+  // The owner-drawn menu painter is installed here.
+
+  MainWindowHandle.store(this, std::memory_order_release);
+
+  menuDebug->menuAction()->setVisible(false);
+  menuSystemSetup->setVisible(false);
+  menuDeviceSetup->setVisible(false);
+
+  SetStatusPanelText(1, QStringLiteral("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
+}
+
+void TfmMother::FormShow() {
+  FitOuterSizeAndCentre();
+  // The splash stays up at least its minimum time; the wait polls the tick on purpose,
+  // neither sleeping nor running the event loop.
+  if (fmAbout != nullptr && fmAbout->isVisible()) {
+    while (!SplashWaitOver(TickCount(), fmAbout->SplashShownTick)) {
+    }
+    fmAbout->hide();
+  }
+}
+
+void TfmMother::FormDestroy() {
+  // Recent files are saved here.
+  instanceChannel_.Close();
+  // Nothing may post to a window that is going away.
+  TfmMother* self = this;
+  MainWindowHandle.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+}
+
+void TfmMother::FitOuterSizeAndCentre() {
+  // Qt sizes the client area; take the frame the window system adds off the outer size.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
+  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
+    const QRect area = s->availableGeometry();
+    move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
+  }
+}
+
+void TfmMother::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // Only the first show by the program; un-minimising is no new show.
+  if (!event->spontaneous() && !shownOnce_) {
+    shownOnce_ = true;
+    FormShow();
+  }
+}
+
+void TfmMother::closeEvent(QCloseEvent* event) {
+  QMainWindow::closeEvent(event);
+  // Closing the main window ends the program, whatever other windows are open.
+  if (event->isAccepted()) {
+    QCoreApplication::quit();
+  }
+}
+
+QString TfmMother::StatusPanelText(int panel) const {
+  return (panel >= 0 && panel < kStatusPanelCount) ? statusPanels_[panel]->text() : QString();
+}
+
+void TfmMother::SetStatusPanelText(int panel, const QString& text) {
+  if (panel >= 0 && panel < kStatusPanelCount) {
+    statusPanels_[panel]->setText(text);
+  }
+}
+
+int TfmMother::WMCopyData(const QByteArray&) { return 0; }
+
+void TfmMother::RestoreAndRaise() {
+  if (isMinimized()) {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+  }
+  if (!isVisible()) {
+    show();
+  }
+  raise();
+  activateWindow();
+}
+
+void TfmMother::menuExitClick() { close(); }
+
+void TfmMother::N6Click() {
+  // Checked first so that a missing manual shows nothing, not the desktop's error box.
+  const QFileInfo manual(QDir::current(), ManualFileName());
+  if (manual.isFile()) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(manual.absoluteFilePath()));
+  }
+}
+
+void TfmMother::menuAboutClick() {
+  if (fmAbout != nullptr) {
+    fmAbout->exec();
+  }
+}
+
+void TfmMother::Timer1Timer() {
+  // One tick per enabling: the device code enables the timer again after each connection.
+  Timer1->stop();
+  // The status request and, when it succeeds, the automatic firmware check go here.
+}
+
+}  // namespace zi516

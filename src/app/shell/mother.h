@@ -1,0 +1,112 @@
+#pragma once
+// The main window: the code list, the help text, the status bar and the menu that
+// reaches every command. It owns the device link (added by the device code).
+#include <QByteArray>
+#include <QList>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+
+#include "app/shell/dialogs.h"
+#include "app/shell/single_instance.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+
+namespace zi516 {
+
+class TfmMother : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Outer size of the window, frame and title bar included.
+  static constexpr int kOuterWidth = 660;
+  static constexpr int kOuterHeight = 577;
+  static constexpr int kStatusPanelCount = 3;
+
+  explicit TfmMother(QWidget* parent = nullptr);
+  ~TfmMother() override;
+
+  // The window's caption: the program's name followed by the maker's contact details.
+  static QString Caption();
+  // The eight lines of the help text in Memo2.
+  static QStringList HelpLines();
+  // The manual that F1 opens, relative to the current directory.
+  static QString ManualFileName();
+
+  // Text of status-bar panel 0 … 2; an empty string for another index.
+  QString StatusPanelText(int panel) const;
+  // Sets the text of status-bar panel 0 … 2; another index is ignored.
+  void SetStatusPanelText(int panel, const QString& text);
+
+  // Handler of a message forwarded by a second instance: it takes no action on the
+  // text. Returns 0, the answer the sender receives.
+  int WMCopyData(const QByteArray& data);
+
+  // Menu handlers of this window.
+  void menuExitClick();
+  void N6Click();
+  void menuAboutClick();
+  void Timer1Timer();
+
+  // Controls and components, in the order the window creates them.
+  QStatusBar* StatusBar1 = nullptr;
+  QPlainTextEdit* Memo2 = nullptr;
+  QTreeWidget* ListView3 = nullptr;
+  QList<QPixmap> ImageList3;
+  QTimer* Timer1 = nullptr;
+  FileDialogSettings SaveDialog1;
+  FileDialogSettings OpenDialog1;
+
+  // Menu MainMenu1. Items whose commands live elsewhere are connected by that code.
+  QMenu* menuFile = nullptr;
+  QAction* menuOpen = nullptr;
+  QAction* menuClose = nullptr;
+  QAction* N10 = nullptr;
+  QMenu* menuReopen = nullptr;
+  QAction* N3 = nullptr;
+  QAction* menuExit = nullptr;
+  QMenu* N21 = nullptr;
+  QAction* menuSystemSetup = nullptr;
+  QAction* menuDeviceSetup = nullptr;
+  QAction* menuViewDeviceInfo = nullptr;
+  QMenu* menuDebug = nullptr;
+  QAction* menuUpdate = nullptr;
+  QAction* N1 = nullptr;
+  QAction* N2 = nullptr;
+  QMenu* H1 = nullptr;
+  QAction* N6 = nullptr;
+  QAction* N7 = nullptr;
+  QAction* menuAbout = nullptr;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateControls();
+  void CreateMenu();
+  void FormCreate();
+  void FormShow();
+  void FormDestroy();
+  void FitOuterSizeAndCentre();
+  void RestoreAndRaise();
+
+  QLabel* statusPanels_[kStatusPanelCount] = {};
+  InstanceChannel instanceChannel_;
+  bool shownOnce_ = false;
+};
+
+// The main window, created at start-up; null until then.
+extern TfmMother* fmMother;
+// The main window once FormCreate has run, null before and after it exists. The reader
+// thread reads it before posting a report, and drops the report while it is null.
+extern std::atomic<TfmMother*> MainWindowHandle;
+
+}  // namespace zi516

@@ -1,0 +1,166 @@
+#include "app/shell/single_instance.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
+#include <QtEndian>
+
+#include <memory>
+
+#include "core/base/named_mutex.h"
+
+namespace zi516 {
+
+std::string InstallDir;
+
+namespace {
+
+// How long a sender waits for a running instance. Its user-interface thread may be busy
+// (splash, status wait, firmware update), so the answer may take a while.
+constexpr int kConnectTimeoutMs = 2000;
+constexpr int kAnswerTimeoutMs = 60000;
+// A connection that does not deliver a whole message within this time is dropped.
+constexpr int kReceiveTimeoutMs = 10000;
+
+QByteArray Le32(quint32 value) {
+  QByteArray bytes(4, '\0');
+  qToLittleEndian(value, bytes.data());
+  return bytes;
+}
+
+}  // namespace
+
+std::string InstallDirOf(const QString& exePath) {
+  const qsizetype slash = QDir::fromNativeSeparators(exePath).lastIndexOf(QLatin1Char('/'));
+  if (slash < 0) {
+    return {};
+  }
+  return QFile::encodeName(exePath.left(slash + 1)).toStdString();
+}
+
+QString InstanceSocketPath(qint64 pid) {
+  const std::string dir = PerUserRuntimeDir();
+  if (dir.empty()) {
+    return {};
+  }
+  return QFile::decodeName(dir.c_str()) + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1Char('.') +
+         QString::number(pid);
+}
+
+bool CheckSingleInstance(const QByteArray& argument) {
+  // Held for the rest of the process, never released early.
+  static NamedMutex instanceMutex(kInstanceName);
+  if (argument.isEmpty()) {
+    return true;
+  }
+  if (!instanceMutex.alreadyExists()) {
+    return true;
+  }
+  // The running instance may not have its window yet; then the argument is dropped.
+  SendToRunningInstance(argument);
+  return false;
+}
+
+bool SendToRunningInstance(const QByteArray& argument) {
+  const std::string dir = PerUserRuntimeDir();
+  if (dir.empty()) {
+    return false;
+  }
+  // Newest first, like the window most recently brought up.
+  const QFileInfoList candidates =
+      QDir(QFile::decodeName(dir.c_str()))
+          .entryInfoList({QLatin1String(kInstanceName) + QStringLiteral(".*")}, QDir::System | QDir::Files,
+                         QDir::Time);
+  QByteArray data = argument;
+  data.append('\0');  // the receiver gets the text with its terminating zero
+  const QByteArray message = Le32(static_cast<quint32>(data.size())) + data;
+  for (const QFileInfo& candidate : candidates) {
+    QLocalSocket socket;
+    socket.connectToServer(candidate.absoluteFilePath());
+    if (!socket.waitForConnected(kConnectTimeoutMs)) {
+      continue;  // left behind by an instance that crashed
+    }
+    socket.write(message);
+    if (!socket.waitForBytesWritten(kAnswerTimeoutMs)) {
+      continue;
+    }
+    while (socket.bytesAvailable() < 4 && socket.waitForReadyRead(kAnswerTimeoutMs)) {
+    }
+    if (socket.bytesAvailable() >= 4) {
+      return true;  // the handler's result carries nothing we act on
+    }
+  }
+  return false;
+}
+
+InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent) {}
+
+InstanceChannel::~InstanceChannel() { Close(); }
+
+bool InstanceChannel::Listen(Handler handler) {
+  Close();
+  const QString path = InstanceSocketPath(QCoreApplication::applicationPid());
+  if (path.isEmpty()) {
+    return false;
+  }
+  handler_ = std::move(handler);
+  server_ = new QLocalServer(this);
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  // The name carries our process id, so a file of that name is a leftover of a crash.
+  QLocalServer::removeServer(path);
+  if (!server_->listen(path)) {
+    delete server_;
+    server_ = nullptr;
+    return false;
+  }
+  connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::Accept);
+  return true;
+}
+
+void InstanceChannel::Close() {
+  if (server_ != nullptr) {
+    server_->close();  // also removes the socket file
+    delete server_;
+    server_ = nullptr;
+  }
+}
+
+bool InstanceChannel::isListening() const { return server_ != nullptr && server_->isListening(); }
+
+void InstanceChannel::Accept() {
+  while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kReceiveTimeoutMs, socket, [socket] { socket->abort(); });
+    auto buffer = std::make_shared<QByteArray>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
+      buffer->append(socket->readAll());
+      if (buffer->size() < 4) {
+        return;
+      }
+      const quint32 length = qFromLittleEndian<quint32>(buffer->constData());
+      if (length == 0 || length > kMaxMessageBytes || buffer->size() > qsizetype(4 + length)) {
+        socket->abort();
+        return;
+      }
+      if (buffer->size() < qsizetype(4 + length)) {
+        return;
+      }
+      const QByteArray data = buffer->mid(4, length);
+      buffer->clear();
+      QPointer<QLocalSocket> guard(socket);
+      const int result = handler_ ? handler_(data) : 0;
+      if (guard) {
+        guard->write(Le32(static_cast<quint32>(result)));
+        guard->flush();
+        guard->disconnectFromServer();
+      }
+    });
+  }
+}
+
+}  // namespace zi516
