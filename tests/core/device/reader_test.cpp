@@ -215,7 +215,6 @@ std::vector<Body> Reply(uint32_t type, const std::vector<uint8_t>& payload) {
 
 TEST_F(ReaderTest, SynchronousModeAssemblesTheReplyAndWaitsUntilItIsTaken) {
   TDevInThread reader(dev, *ring, *reply, consumer.Poster());
-  ring->SlotIndex = 0;
   reader.SetSyncMode(true);
   const std::vector<uint8_t> status(48, 0x9A), log = {'o', 'k', 0};
   for (const auto& b : Reply(MessageType::kStatusReply, status)) dev.Push(b);
@@ -237,8 +236,8 @@ TEST_F(ReaderTest, SynchronousModeAssemblesTheReplyAndWaitsUntilItIsTaken) {
   reader.SetSyncMode(false);
   consumer.WaitFor(1);
   EXPECT_EQ(consumer.DrainNumbers(), (std::vector<uint32_t>{77}));
-  EXPECT_EQ(ring->SlotIndex, 1) << "reads in synchronous mode take no slot";
   reader.Stop();
+  EXPECT_EQ(ring->SlotIndex, 1) << "reads in synchronous mode take no slot";
 }
 
 TEST_F(ReaderTest, AReplyLeftUntakenIsNotOverwrittenByTheNextRequest) {

@@ -1,0 +1,62 @@
+// zi516-cli list: the HID devices attached, and which of them is an instrument.
+#include <cstdio>
+
+#include "cli.h"
+#include "core/base/named_mutex.h"
+#include "core/device/instrument_match.h"
+#include "core/sim/backend_factory.h"
+
+namespace zi516::cli {
+namespace {
+
+// The lock the program takes while it reads an instrument.
+constexpr const char* kDeviceLockName = "516";
+
+const char* LockText() {
+  // Taking the lock is the only portable way to look at it; it is released at once.
+  NamedMutex probe(kDeviceLockName);
+  switch (probe.state()) {
+    case NamedMutex::State::Created: return "free";
+    case NamedMutex::State::AlreadyExists: return "held by another process";
+    case NamedMutex::State::Failed: break;
+  }
+  return "lock unavailable";
+}
+
+int RunList(const CliContext& ctx, const std::vector<std::string>& args) {
+  if (!args.empty()) {
+    std::fprintf(stderr, "zi516-cli: list takes no arguments\n");
+    return 2;
+  }
+  auto backend = CreateBackend(ctx.device);
+  if (!backend) {
+    std::fprintf(stderr, "zi516-cli: no device backend '%s'\n", ctx.device.c_str());
+    return 2;
+  }
+  const auto devices = backend->Enumerate();
+  if (devices.empty()) {
+    std::fprintf(stderr, "no HID devices found\n");
+    return 1;
+  }
+  bool anyInstrument = false;
+  for (const auto& d : devices) {
+    const bool instrument = MatchInstrument(d);
+    anyInstrument = anyInstrument || instrument;
+    std::printf("%s\t%04X:%04X\t%u\t%s", d.path.c_str(), d.vendorId, d.productId, d.inputReportLength,
+                instrument ? "instrument" : "other HID device");
+    if (instrument) std::printf("\t%s", LockText());
+    if (!d.product.empty()) std::printf("\t%s", d.product.c_str());
+    std::printf("\n");
+  }
+  return anyInstrument ? 0 : 1;
+}
+
+CliRegistration listCommand({
+    {"list"},
+    "list                  HID devices: path, VID:PID, input report length, instrument or not, lock state\n"
+    "                        (exit status 1 when no instrument is attached)",
+    RunList,
+});
+
+}  // namespace
+}  // namespace zi516::cli
