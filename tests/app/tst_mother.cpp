@@ -1,0 +1,376 @@
+// The main window: its menu, status bar, help text, list, timer, handlers and the
+// application's exception boxes.
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+#include <stdexcept>
+
+#include "app/shell/application.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/glyphs.h"
+#include "app/shell/mother.h"
+#include "app/shell/single_instance.h"
+#include "app/ui/newabout.h"
+#include "core/base/tick.h"
+#include "core/shell/build_date.h"
+
+using namespace zi516;
+
+// Stands in for the desktop: records what the program asks it to open.
+class UrlRecorder : public QObject {
+  Q_OBJECT
+ public:
+  QList<QUrl> opened;
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+};
+
+class TestMother : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    // Keep the window's instance socket away from any real instance.
+    QVERIFY(runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+  }
+
+  void menuItems_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QKeySequence>("shortcut");
+    QTest::addColumn<int>("glyph");
+    QTest::addColumn<bool>("visible");
+    auto row = [](const char* name, const char* caption, QKeySequence key, int glyph, bool visible) {
+      QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << key << glyph << visible;
+    };
+    row("menuFile", "文件(&F)", {}, -1, true);
+    row("menuOpen", "下载测试文件到设备", QKeySequence(Qt::CTRL | Qt::Key_O), 7, true);
+    row("menuClose", "上载测试文件保存到电脑", {}, -1, true);
+    row("menuReopen", "下载最近的测试文件", {}, -1, true);
+    row("menuExit", "退出(&X)", {}, 8, true);
+    row("N21", "设备(&D)", {}, -1, true);
+    row("menuSystemSetup", "系统设置", {}, -1, false);
+    row("menuDeviceSetup", "设备设置(&S)", {}, 12, false);
+    row("menuViewDeviceInfo", "设备信息(&I)", {}, 23, true);
+    row("menuDebug", "调试(&D)", {}, -1, false);
+    row("menuUpdate", "更新固件", {}, -1, true);
+    row("N1", "信息窗", {}, -1, true);
+    row("N2", "读取状态", {}, -1, true);
+    row("H1", "帮助(&H)", {}, -1, true);
+    row("N6", "帮助(说明书)", QKeySequence(Qt::Key_F1), 21, true);
+    row("menuAbout", "关于(&A)...", {}, 6, true);
+  }
+  void menuItems() {
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QKeySequence, shortcut);
+    QFETCH(int, glyph);
+    QFETCH(bool, visible);
+    TfmMother w;
+    const QList<QAction*> found = w.findChildren<QAction*>(name);
+    QCOMPARE(found.size(), 1);
+    QAction* a = found.first();
+    QCOMPARE(a->text(), caption);
+    QCOMPARE(a->shortcut(), shortcut);
+    QCOMPARE(a->property("glyphIndex").isValid() ? a->property("glyphIndex").toInt() : -1, glyph);
+    if (glyph >= 0) {
+      QCOMPARE(a->icon().pixmap(kGlyphSize, kGlyphSize).toImage().convertToFormat(QImage::Format_ARGB32),
+               w.ImageList3.at(glyph).toImage().convertToFormat(QImage::Format_ARGB32));
+    }
+    QCOMPARE(a->isVisible(), visible);
+  }
+
+  void menuOrderAndWhatTheUserSees() {
+    TfmMother w;
+    auto names = [](const QList<QAction*>& actions, bool visibleOnly) {
+      QStringList out;
+      for (QAction* a : actions) {
+        if (!visibleOnly || a->isVisible()) out << a->objectName();
+      }
+      return out;
+    };
+    QCOMPARE(names(w.menuBar()->actions(), false), QStringList({"menuFile", "N21", "H1"}));
+    QCOMPARE(names(w.menuFile->actions(), false),
+             QStringList({"menuOpen", "menuClose", "N10", "menuReopen", "N3", "menuExit"}));
+    QVERIFY(w.N10->isSeparator() && w.N3->isSeparator() && w.N7->isSeparator());
+    QCOMPARE(names(w.N21->actions(), false),
+             QStringList({"menuSystemSetup", "menuDeviceSetup", "menuViewDeviceInfo", "menuDebug"}));
+    // The device menu shows only the device information.
+    QCOMPARE(names(w.N21->actions(), true), QStringList({"menuViewDeviceInfo"}));
+    QCOMPARE(names(w.menuDebug->actions(), false), QStringList({"menuUpdate", "N1", "N2"}));
+    QCOMPARE(names(w.H1->actions(), false), QStringList({"N6", "N7", "menuAbout"}));
+  }
+
+  void glyphsAreDistinctPictures() {
+    const QList<QPixmap> list = MakeImageList();
+    QCOMPARE(list.size(), 39);
+    QList<QImage> images;
+    for (const QPixmap& p : list) {
+      QCOMPARE(p.size(), QSize(16, 16));
+      images << p.toImage().convertToFormat(QImage::Format_ARGB32);
+    }
+    for (int i = 0; i < images.size(); ++i) {
+      int opaque = 0;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) opaque += qAlpha(images[i].pixel(x, y)) > 0;
+      QVERIFY2(opaque >= 30, qPrintable(QString("glyph %1 nearly empty").arg(i)));
+      for (int j = 0; j < i; ++j) {
+        QVERIFY2(images[i] != images[j], qPrintable(QString("glyphs %1 and %2 equal").arg(j).arg(i)));
+      }
+    }
+    QVERIFY(DrawGlyph(39).isNull());
+    QVERIFY(DrawGlyph(-1).isNull());
+  }
+
+  void statusBarPanels() {
+    TfmMother w;
+    QCOMPARE(w.StatusPanelText(0), QString());
+    QCOMPARE(w.StatusPanelText(1), QString::fromUtf8("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
+    QCOMPARE(w.StatusPanelText(2), QString::fromUtf8("自动测试机模式采样灵敏度：0.5V"));
+    const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
+    QCOMPARE(panels.size(), 3);
+    QCOMPARE(panels[0]->width(), 100);
+    QCOMPARE(panels[1]->width(), 100);
+    w.SetStatusPanelText(0, QString::fromUtf8("设备已连接"));
+    QCOMPARE(panels[0]->text(), QString::fromUtf8("设备已连接"));
+    w.SetStatusPanelText(3, QStringLiteral("ignored"));
+    QCOMPARE(w.StatusPanelText(3), QString());
+    QCOMPARE(w.StatusBar1->height(), 19);
+  }
+
+  void helpTextExactly() {
+    TfmMother w;
+    const QStringList expected = {
+        QString::fromUtf8("固件更新方法："),
+        QString::fromUtf8("    运行本软件，用USB线连接ZI-516到电脑，ZI-516不用插电源，由USB供电，软件会提"),
+        QString::fromUtf8("示"),
+        QString::fromUtf8("更新固件，选择确定更新就可以，更新完后可以需重新录码。"),
+        QString::fromUtf8("    如果没有提示拔下USB再插一次，如果已经是最新固件，也不会提示更新。"),
+        QString::fromUtf8("    如果更新失败开不了机，可以同时按住“选择”键和“自动/+”键重新上电，再次更"),
+        QString::fromUtf8("新"),
+        QString::fromUtf8("。"),
+    };
+    QCOMPARE(w.Memo2->toPlainText().split(QLatin1Char('\n')), expected);
+    QVERIFY(w.Memo2->isReadOnly());
+    QCOMPARE(w.Memo2->height(), 127);
+    QCOMPARE(w.Memo2->font().family(), QString::fromUtf8("宋体"));
+    QCOMPARE(w.Memo2->font().pixelSize(), 16);
+    QCOMPARE(w.font().family(), QString::fromUtf8("宋体"));
+    QCOMPARE(w.font().pixelSize(), 14);
+    QVERIFY(w.windowTitle().startsWith(QString::fromUtf8("红外遥控器检测仪(ZI-516)管理软件2019-专业版")));
+  }
+
+  void codeListColumns() {
+    TfmMother w;
+    QTreeWidget* list = w.ListView3;
+    const QStringList titles = {QString::fromUtf8("格式"), QStringLiteral("载波(KHz)"),
+                                QString::fromUtf8("信号幅度(V)"), QString::fromUtf8("全码")};
+    const int widths[] = {150, 80, 100, 300};
+    QCOMPARE(list->columnCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(list->headerItem()->text(i), titles[i]);
+      QCOMPARE(list->columnWidth(i), widths[i]);
+    }
+    QVERIFY(!list->rootIsDecorated());
+    QCOMPARE(list->selectionBehavior(), QAbstractItemView::SelectRows);
+    QCOMPARE(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+    // A selected row stays marked without focus.
+    QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
+             list->palette().color(QPalette::Active, QPalette::Highlight));
+  }
+
+  void timerTicksOnceThenStops() {
+    TfmMother w;
+    QVERIFY(w.Timer1->isActive());
+    QCOMPARE(w.Timer1->interval(), 1000);
+    QSignalSpy ticks(w.Timer1, &QTimer::timeout);
+    QVERIFY(ticks.wait(3000));
+    QVERIFY(!w.Timer1->isActive());
+    QTest::qWait(1300);
+    QCOMPARE(ticks.size(), 1);
+  }
+
+  void dialogSettings() {
+    TfmMother w;
+    QCOMPARE(w.SaveDialog1.filter, QStringLiteral("ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"));
+    QCOMPARE(w.SaveDialog1.defaultExt, QStringLiteral(".RCF"));
+    QCOMPARE(w.OpenDialog1.filter, QStringLiteral("ZI-516  Files(*.RCF)|*.RCF|All Files(*.*)|*.*"));
+    QCOMPARE(w.OpenDialog1.defaultExt, QStringLiteral("*.RCF"));
+  }
+
+  void fileFilterConversion_data() {
+    QTest::addColumn<QString>("pipe");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("two pairs") << "ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"
+                               << "ZI-516 Files(*.RCF) (*.RCF);;All Files(*.*) (*.*)";
+    QTest::newRow("one pair") << "Text|*.txt" << "Text (*.txt)";
+    QTest::newRow("dangling description") << "Text|*.txt|Lonely" << "Text (*.txt)";
+    QTest::newRow("empty") << "" << "";
+  }
+  void fileFilterConversion() {
+    QFETCH(QString, pipe);
+    QFETCH(QString, qt);
+    QCOMPARE(Dialogs::QtFileFilter(pipe), qt);
+  }
+
+  void defaultSuffix_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("dotted") << ".RCF" << "RCF";
+    QTest::newRow("pattern") << "*.RCF" << "RCF";
+    QTest::newRow("bare") << "RCF" << "RCF";
+    QTest::newRow("none") << "" << "";
+  }
+  void defaultSuffix() {
+    QFETCH(QString, ext);
+    QFETCH(QString, suffix);
+    QCOMPARE(Dialogs::QtDefaultSuffix(ext), suffix);
+  }
+
+  void helpOpensManualOnlyWhenPresent() {
+    QTemporaryDir cwd;
+    const QString saved = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(cwd.path()));
+    UrlRecorder desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    TfmMother w;
+    w.N6->trigger();
+    QCOMPARE(desktop.opened.size(), 0);
+    QFile manual(cwd.filePath(TfmMother::ManualFileName()));
+    QVERIFY(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    w.N6->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QDir::setCurrent(saved);
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(desktop.opened.first().toLocalFile(), QFileInfo(manual).absoluteFilePath());
+    QVERIFY(desktop.opened.first().toLocalFile().endsWith(QString::fromUtf8("ZI-516使用说明书.pdf")));
+  }
+
+  void aboutIsTheSplashShownModally() {
+    TfmAbout about;
+    fmAbout = &about;
+    QCOMPARE(about.size(), QSize(491, 474));
+    QVERIFY(about.windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(about.windowFlags() & Qt::WindowStaysOnTopHint);
+    TfmMother w;
+    bool sawModal = false;
+    QTimer::singleShot(0, [&] {
+      sawModal = about.isVisible() && about.isModal() && QApplication::activeModalWidget() == &about;
+      about.done(0);
+    });
+    w.menuAbout->trigger();
+    fmAbout = nullptr;
+    QVERIFY(sawModal);
+    QVERIFY(!about.isVisible());
+  }
+
+  void firstShowWaitsOutTheSplash() {
+    TfmAbout about;
+    fmAbout = &about;
+    about.show();
+    about.SplashShownTick = TickCount();
+    TfmMother w;
+    w.show();
+    const uint32_t waited = TickDiff(TickCount(), about.SplashShownTick);
+    const bool splashHidden = !about.isVisible();
+    // A splash up longer than the minimum goes at once on the first show.
+    TfmAbout late;
+    fmAbout = &late;
+    late.show();
+    late.SplashShownTick = TickCount() - 5000;
+    TfmMother w2;
+    w2.show();
+    fmAbout = nullptr;
+    QVERIFY2(waited >= 2000, qPrintable(QString::number(waited)));
+    QVERIFY(splashHidden);
+    QVERIFY(!late.isVisible());
+    QCOMPARE(w.frameGeometry().size(), QSize(660, 577));
+  }
+
+  void exitClosesTheWindow() {
+    TfmMother w;
+    w.show();
+    QVERIFY(w.isVisible());
+    w.menuExit->trigger();
+    QVERIFY(!w.isVisible());
+  }
+
+  void installDir_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<QByteArray>("dir");
+    QTest::newRow("absolute") << "/opt/zi516/bin/zi516" << QByteArray("/opt/zi516/bin/");
+    QTest::newRow("root") << "/zi516" << QByteArray("/");
+    QTest::newRow("no directory") << "zi516" << QByteArray("");
+    QTest::newRow("non-ASCII") << QString::fromUtf8("/home/用户/zi516") << QByteArray("/home/用户/");
+  }
+  void installDir() {
+    QFETCH(QString, exe);
+    QFETCH(QByteArray, dir);
+    QCOMPARE(QByteArray::fromStdString(InstallDirOf(exe)), dir);
+  }
+
+  void escapingExceptionsAreShownCaptionedWithTheTitle() {
+    ScriptedDialogs dialogs;
+    QCOMPARE(GuardExceptions([] { return 7; }, 0), 7);
+    QCOMPARE(dialogs.calls().size(), 0);
+    QCOMPARE(GuardExceptions([]() -> int { throw std::runtime_error("boom"); }, 0), 0);
+    QCOMPARE(GuardExceptions([]() -> int { throw 42; }, 3), 3);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("boom"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[1].text, QString());
+    QCOMPARE(dialogs.calls()[1].caption, QStringLiteral("ZI-516"));
+  }
+
+  void exceptionInEventHandlerKeepsTheLoopGoing() {
+    ScriptedDialogs dialogs;
+    bool later = false;
+    QTimer::singleShot(0, [] { throw std::runtime_error("handler failed"); });
+    QTimer::singleShot(20, [&] { later = true; });
+    QTRY_VERIFY(later);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("handler failed"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+  }
+
+  void scriptedDialogsAnswerInOrderThenCancel() {
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    dialogs.AnswerFile(QStringLiteral("/tmp/a.RCF"));
+    QCOMPARE(Dialogs::Message(nullptr, "q", "c", MessageButtons::YesNo), MessageResult::Yes);
+    QCOMPARE(Dialogs::Message(nullptr, "q", "c", MessageButtons::YesNo), MessageResult::No);
+    QCOMPARE(Dialogs::Message(nullptr, "q", "c", MessageButtons::OkCancel), MessageResult::Cancel);
+    const FileDialogSettings settings{QStringLiteral("A|*.a"), QStringLiteral("a"), {}};
+    QCOMPARE(Dialogs::OpenFile(nullptr, settings), QStringLiteral("/tmp/a.RCF"));
+    QCOMPARE(Dialogs::SaveFile(nullptr, settings), QString());
+    QCOMPARE(dialogs.calls().size(), 5);
+    QCOMPARE(dialogs.calls()[4].kind, ScriptedDialogs::Kind::Save);
+    QCOMPARE(dialogs.calls()[4].settings.filter, QStringLiteral("A|*.a"));
+  }
+
+ private:
+  QTemporaryDir runtime_;
+};
+
+// The program's own application object, so its exception handling runs under test.
+int main(int argc, char** argv) {
+  TApplication app(argc, argv);
+  TestMother test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mother.moc"
