@@ -48,3 +48,15 @@ endif()
 if(result_flash LESS_EQUAL 49152)
   message(FATAL_ERROR "the flash image ends at ${result_flash}, not above 0xC000")
 endif()
+
+# A flash text cut off before its end record is refused: result 0 and exit status 1.
+file(STRINGS ${WORK}/entry3.hex flash_lines NO_HEX_CONVERSION)
+list(REMOVE_AT flash_lines -1)
+list(JOIN flash_lines "\n" cut_text)
+file(WRITE ${WORK}/cut.hex "${cut_text}\n")
+execute_process(COMMAND ${PACK} hex-load --flash ${WORK}/cut.hex ${WORK}/cut.bin
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_QUIET)
+string(STRIP "${out}" out)
+if(NOT rc EQUAL 1 OR NOT out STREQUAL "0")
+  message(FATAL_ERROR "a cut-off flash text gave exit ${rc} and result '${out}', not 1 and 0")
+endif()
