@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/device/hid/hid_device.h"
+#include "core/device/hid/hid_report_io.h"
 #include "core/device/hid/report_descriptor.h"
 
 #ifdef _WIN32
@@ -54,12 +55,9 @@ ReportLayout LayoutForPath(const std::string& path) {
 // hidapi's hidraw paths are "/dev/hidrawN"; the descriptor of that node is in sysfs.
 ReportLayout LayoutForPath(const std::string& path) {
   ReportLayout layout;
-  const auto slash = path.rfind('/');
-  const std::string node = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (node.rfind("hidraw", 0) != 0 || node.find_first_not_of("0123456789", 6) != std::string::npos ||
-      node.size() == 6)
-    return layout;
-  std::ifstream in("/sys/class/hidraw/" + node + "/device/report_descriptor", std::ios::binary);
+  const std::string file = SysfsDescriptorPath(path);
+  if (file.empty()) return layout;
+  std::ifstream in(file, std::ios::binary);
   if (!in) return layout;
   constexpr size_t kMaxDescriptor = 4096;  // the kernel's limit for one report descriptor
   std::vector<uint8_t> bytes(kMaxDescriptor);
@@ -121,11 +119,7 @@ class HidapiDevice final : public HidDevice {
     const int n = hid_read_timeout(handle_, buf, sizeof buf, timeoutMs);
     if (n < 0) return ReadResult::Failed;
     if (n == 0) return ReadResult::Timeout;
-    // hidapi hands over the report ID only for devices that number their reports.
-    const size_t skip = (usesReportIds_ || static_cast<size_t>(n) > kReportBodySize) ? 1 : 0;
-    const size_t len = std::min(static_cast<size_t>(n) - std::min<size_t>(skip, n), kReportBodySize);
-    std::memcpy(body.data(), buf + skip, len);
-    std::fill(body.begin() + static_cast<std::ptrdiff_t>(len), body.end(), uint8_t{0});
+    CopyInputBody({buf, static_cast<size_t>(n)}, usesReportIds_, body);
     return ReadResult::Report;
   }
 
