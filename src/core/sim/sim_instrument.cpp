@@ -237,7 +237,7 @@ void SimInstrument::ChangeSession(bool plugged, uint32_t now) {
   staging_.clear();
   waveformOn_ = false;
   nextWaveAt_.reset();
-  lastQueuedDue_ = now;
+  nextReportAt_.reset();
   Reschedule(now);
   if (plugged && options_.bootLogLine) QueueLog(gbk::kLogBootDone, now, kBootLogDelayMs);
   readable_.notify_all();
@@ -495,12 +495,15 @@ void SimInstrument::FinishUpdate(uint32_t now) {
 }
 
 void SimInstrument::Queue(uint32_t type, std::span<const uint8_t> payload, uint32_t now, uint32_t delay) {
-  uint32_t due = Later(now + delay, lastQueuedDue_);  // never ahead of what is already queued
-  for (const ReportBody& body : FrameInstrumentMessage(type, payload)) {
-    if (faults_.reportGapMs > 0) due = Later(due, lastQueuedDue_ + faults_.reportGapMs);
-    pending_.push_back({due, body});
-    lastQueuedDue_ = due;
+  Pending message{now + delay, FrameInstrumentMessage(type, payload)};
+  // After every message due no later; never ahead of one whose reports have begun to go.
+  auto at = pending_.end();
+  while (at != pending_.begin()) {
+    auto before = std::prev(at);
+    if (before->next > 0 || Due(message.due, before->due)) break;
+    at = before;
   }
+  pending_.insert(at, std::move(message));
 }
 
 void SimInstrument::QueueLog(const std::string& gbkText, uint32_t now, uint32_t delay) {
@@ -573,11 +576,16 @@ void SimInstrument::RunGenerators(uint32_t now) {
 
 void SimInstrument::DeliverDue(uint32_t now) {
   bool any = false;
-  while (!pending_.empty() && Due(now, pending_.front().due)) {
-    Deliver(pending_.front().body);
-    pending_.pop_front();
+  while (!pending_.empty()) {
+    Pending& front = pending_.front();
+    const uint32_t at = nextReportAt_ ? Later(front.due, *nextReportAt_) : front.due;
+    if (!Due(now, at)) break;
+    Deliver(front.reports[front.next++]);
     any = true;
+    if (faults_.reportGapMs > 0) nextReportAt_ = at + faults_.reportGapMs;
+    if (front.next == front.reports.size()) pending_.pop_front();
   }
+  if (pending_.empty()) nextReportAt_.reset();  // an idle link has no pace to keep
   if (any) readable_.notify_all();
 }
 
@@ -605,7 +613,8 @@ std::optional<uint32_t> SimInstrument::NextDeadline(uint32_t now) const {
     const uint32_t in = Due(now, *at) ? 0 : TickDiff(*at, now);
     if (!best || in < *best) best = in;
   };
-  if (!pending_.empty()) consider(pending_.front().due);
+  if (!pending_.empty())
+    consider(nextReportAt_ ? Later(pending_.front().due, *nextReportAt_) : pending_.front().due);
   consider(nextCodeAt_);
   consider(nextLogAt_);
   if (waveformOn_) consider(nextWaveAt_);

@@ -150,9 +150,11 @@ class SimInstrument {
   size_t ReadyReports() const;
 
  private:
+  // A framed message waiting for its time; messages go out whole, in order of their time.
   struct Pending {
     uint32_t due;
-    ReportBody body;
+    std::vector<ReportBody> reports;
+    size_t next = 0;  // reports already delivered
   };
 
   void Run();
@@ -205,7 +207,7 @@ class SimInstrument {
   uint32_t lastHostReportAt_ = 0;
   std::deque<Pending> pending_;
   std::deque<ReportBody> ready_;
-  uint32_t lastQueuedDue_ = 0;
+  std::optional<uint32_t> nextReportAt_;  // earliest time of the next report on a slow link
   uint32_t burstRemaining_ = 0;
   uint32_t burstNext_ = 0;
 
