@@ -80,6 +80,12 @@ bool SendToRunningInstance(const QByteArray& argument) {
   data.append('\0');  // the receiver gets the text with its terminating zero
   const QByteArray message = Le32(static_cast<quint32>(data.size())) + data;
   for (const QFileInfo& candidate : candidates) {
+    // Only "<name>.<pid>" is a socket of ours; the lock file shares the stem.
+    bool isPid = false;
+    candidate.suffix().toLongLong(&isPid);
+    if (!isPid) {
+      continue;
+    }
     QLocalSocket socket;
     socket.connectToServer(candidate.absoluteFilePath());
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
