@@ -182,7 +182,7 @@ void TfmMother::CreateMenu() {
   QMenuBar* bar = menuBar();
   bar->setObjectName(QStringLiteral("MainMenu1"));
 
-  auto menu = [this](QWidget* parentMenu, const char* name, const QString& caption) {
+  auto menu = [](QWidget* parentMenu, const char* name, const QString& caption) {
     auto* m = new QMenu(caption, parentMenu);
     m->setObjectName(QString::fromLatin1(name));
     m->menuAction()->setObjectName(QString::fromLatin1(name));
@@ -202,7 +202,7 @@ void TfmMother::CreateMenu() {
     in->addAction(a);
     return a;
   };
-  auto separator = [this](QMenu* in, const char* name) {
+  auto separator = [](QMenu* in, const char* name) {
     QAction* a = in->addSeparator();
     a->setObjectName(QString::fromLatin1(name));
     return a;
