@@ -12,17 +12,33 @@ void ScramblePackageDirectory(MutableBytes data) {
   }
 }
 
-std::optional<std::vector<PackageEntry>> ParsePackageDirectory(Bytes file) {
+namespace {
+
+struct DirectoryPlace {
+  size_t start;
+  uint32_t count;
+};
+
+// Where the directory lies, or nullopt when the count claims more than the file holds.
+std::optional<DirectoryPlace> LocateDirectory(Bytes file) {
   if (file.size() < kPackageTailSize) return std::nullopt;
   const uint64_t tail = file.size() - kPackageTailSize;
   const uint32_t count = *read_u32le(file, tail);
-  // 64-bit arithmetic: 60 x count cannot overflow, and a directory larger than what
-  // precedes the tail is refused before any position is computed from it.
+  // 64-bit arithmetic: 60 x count cannot wrap, and a directory larger than what precedes
+  // the tail is refused before any position is computed from it.
   const uint64_t dir_size = uint64_t{kPackageEntrySize} * count;
   if (dir_size > tail) return std::nullopt;
-  const size_t dir_start = static_cast<size_t>(tail - dir_size);
+  return DirectoryPlace{static_cast<size_t>(tail - dir_size), count};
+}
 
-  std::vector<uint8_t> dir(file.begin() + dir_start, file.begin() + static_cast<size_t>(tail));
+}  // namespace
+
+std::optional<std::vector<PackageEntry>> ParsePackageDirectory(Bytes file) {
+  const auto place = LocateDirectory(file);
+  if (!place) return std::nullopt;
+  const uint32_t count = place->count;
+  const auto first = file.begin() + place->start;
+  std::vector<uint8_t> dir(first, first + size_t{kPackageEntrySize} * count);
   ScramblePackageDirectory(dir);
 
   std::vector<PackageEntry> entries(count);
@@ -40,22 +56,17 @@ bool PackageEntryFits(const PackageEntry& entry, uint64_t file_size) {
 }
 
 std::vector<uint8_t> ExtractPackageEntry(Bytes file, int32_t index) {
-  if (index < 0) return {};
+  const auto place = LocateDirectory(file);
+  if (index < 0 || !place || static_cast<uint32_t>(index) >= place->count) return {};
   // Only the wanted entry is unscrambled; the rest of the directory is not needed.
-  if (file.size() < kPackageTailSize) return {};
-  const uint64_t tail = file.size() - kPackageTailSize;
-  const uint32_t count = *read_u32le(file, tail);
-  const uint64_t dir_size = uint64_t{kPackageEntrySize} * count;
-  if (dir_size > tail || static_cast<uint32_t>(index) >= count) return {};
-  const uint64_t dir_start = tail - dir_size;
-  const uint64_t entry_start = dir_start + uint64_t{kPackageEntrySize} * static_cast<uint32_t>(index);
+  const size_t in_dir = size_t{kPackageEntrySize} * static_cast<uint32_t>(index);
 
-  // Key position restarts at the directory's first byte, not at the entry's.
+  // The key runs from the directory's first byte, not from the entry's.
   auto field = [&](uint32_t offset) {
     uint32_t v = 0;
     for (uint32_t b = 0; b < 4; ++b) {
-      const uint64_t j = entry_start - dir_start + offset + b;
-      const uint8_t byte = file[static_cast<size_t>(entry_start + offset + b)] ^ kPackageKey[j % kPackageKey.size()];
+      const size_t j = in_dir + offset + b;
+      const uint8_t byte = file[place->start + j] ^ kPackageKey[j % kPackageKey.size()];
       v |= static_cast<uint32_t>(byte) << (8 * b);
     }
     return v;
