@@ -32,9 +32,12 @@ int Usage(const char* usage) {
 // The program's own words for a file it cannot read.
 std::string LoadFailureMessage(RcfResult result, const std::string& path) {
   switch (result) {
-    case RcfResult::UnknownFormat: return "未知的文件格式！";
-    case RcfResult::WrongVersion: return "文件版本错误！";
-    default: return "Cannot open file " + path;
+    case RcfResult::UnknownFormat:
+      return "未知的文件格式！";
+    case RcfResult::WrongVersion:
+      return "文件版本错误！";
+    default:
+      return "Cannot open file " + path;
   }
 }
 
@@ -84,7 +87,8 @@ class ImageBuilder {
  public:
   std::optional<TestFileImage> Build(const Json& doc) {
     if (!doc.is_object()) return Error("the document must be a JSON object");
-    if (!OnlyKeys(doc, {"Text10", "Byte12", "Long13", "Word14", "ItemCount", "Items"}, "")) return std::nullopt;
+    if (!OnlyKeys(doc, {"Text10", "Byte12", "Long13", "Word14", "ItemCount", "Items"}, ""))
+      return std::nullopt;
     TestFileImage image;
     // Absent fields take the values a file without their records gives.
     uint64_t v = 0;
@@ -202,9 +206,12 @@ int RcfMake(const CliContext&, const std::vector<std::string>& args) {
   const std::optional<TestFileImage> image = builder.Build(doc);
   if (!image) return Fail(in + ": " + builder.error());
   switch (SaveRcfFile(out, *image)) {
-    case RcfResult::Ok: return 0;
-    case RcfResult::CannotCreate: return Fail("Cannot create file " + out);
-    default: return Fail("Cannot write file " + out);
+    case RcfResult::Ok:
+      return 0;
+    case RcfResult::CannotCreate:
+      return Fail("Cannot create file " + out);
+    default:
+      return Fail("Cannot write file " + out);
   }
 }
 

@@ -33,4 +33,29 @@ std::optional<std::string> GbkToUtf8(std::string_view gbk) { return Convert("UTF
 
 std::optional<std::string> Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
 
+std::string GbkToUtf8Lossy(std::string_view gbk) {
+  if (auto whole = GbkToUtf8(gbk)) return *whole;
+  // Character by character: ASCII as is, a valid double-byte pair decoded, anything else
+  // replaced, one byte at a time, so one bad byte costs one character.
+  std::string out;
+  for (size_t i = 0; i < gbk.size();) {
+    const auto b = static_cast<unsigned char>(gbk[i]);
+    if (b < 0x80) {
+      out.push_back(static_cast<char>(b));
+      ++i;
+      continue;
+    }
+    if (i + 1 < gbk.size()) {
+      if (auto pair = GbkToUtf8(gbk.substr(i, 2))) {
+        out += *pair;
+        i += 2;
+        continue;
+      }
+    }
+    out += "\xEF\xBF\xBD";
+    ++i;
+  }
+  return out;
+}
+
 }  // namespace zi516

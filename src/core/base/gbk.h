@@ -15,4 +15,8 @@ std::optional<std::string> GbkToUtf8(std::string_view gbk);
 // character that GBK cannot represent. Empty input gives an empty text.
 std::optional<std::string> Utf8ToGbk(std::string_view utf8);
 
+// For display of texts that came from outside: like GbkToUtf8, but a byte sequence that is
+// not valid GBK shows as U+FFFD instead of failing the whole text.
+std::string GbkToUtf8Lossy(std::string_view gbk);
+
 }  // namespace zi516

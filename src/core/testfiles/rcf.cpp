@@ -16,12 +16,18 @@ uint16_t ItemTag(size_t i, unsigned digit) {
 
 const char* RcfResultName(RcfResult result) {
   switch (result) {
-    case RcfResult::Ok: return "ok";
-    case RcfResult::UnknownFormat: return "unknown-format";
-    case RcfResult::WrongVersion: return "wrong-version";
-    case RcfResult::CannotOpen: return "cannot-open";
-    case RcfResult::CannotCreate: return "cannot-create";
-    case RcfResult::WriteFailed: return "write-failed";
+    case RcfResult::Ok:
+      return "ok";
+    case RcfResult::UnknownFormat:
+      return "unknown-format";
+    case RcfResult::WrongVersion:
+      return "wrong-version";
+    case RcfResult::CannotOpen:
+      return "cannot-open";
+    case RcfResult::CannotCreate:
+      return "cannot-create";
+    case RcfResult::WriteFailed:
+      return "write-failed";
   }
   return "?";
 }

@@ -25,14 +25,17 @@ TEST_P(GbkPairTest, ConvertsBothWays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GbkPairTest,
-    ::testing::Values(
-        Pair{"empty", "", ""}, Pair{"ascii", "ZI-516 Test File", "ZI-516 Test File"},
-        Pair{"message", "\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA", "文件不存在"},
-        Pair{"fullwidth_mark", "\xCE\xB4\xD6\xAA\xB5\xC4\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xA3\xA1",
-             "未知的文件格式！"},
-        Pair{"mixed", "A\xD6\xD0" "1\xCE\xC4z", "A中1文z"},
-        Pair{"gbk_extension_area", "\x81\x40", "丂"}, Pair{"euro_single_byte", "\x80", "€"},
-        Pair{"embedded_zero", "a\0\xD6\xD0"s, "a\0中"s}),
+    ::testing::Values(Pair{"empty", "", ""}, Pair{"ascii", "ZI-516 Test File", "ZI-516 Test File"},
+                      Pair{"message", "\xCE\xC4\xBC\xFE\xB2\xBB\xB4\xE6\xD4\xDA", "文件不存在"},
+                      Pair{"fullwidth_mark",
+                           "\xCE\xB4\xD6\xAA\xB5\xC4\xCE\xC4\xBC\xFE\xB8\xF1\xCA\xBD\xA3\xA1",
+                           "未知的文件格式！"},
+                      Pair{"mixed",
+                           "A\xD6\xD0"
+                           "1\xCE\xC4z",
+                           "A中1文z"},
+                      Pair{"gbk_extension_area", "\x81\x40", "丂"}, Pair{"euro_single_byte", "\x80", "€"},
+                      Pair{"embedded_zero", "a\0\xD6\xD0"s, "a\0中"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Bad {
@@ -47,8 +50,7 @@ TEST_P(GbkInvalidTest, IsNotConvertible) { EXPECT_EQ(GbkToUtf8(GetParam().text),
 INSTANTIATE_TEST_SUITE_P(Cases, GbkInvalidTest,
                          ::testing::Values(Bad{"lone_lead_byte_at_end", "ab\xD6"},
                                            Bad{"bad_trail_byte", "\xD6\x20x"},
-                                           Bad{"unassigned_pair", "\xA1\x40"},
-                                           Bad{"ff_byte", "\xFF"}),
+                                           Bad{"unassigned_pair", "\xA1\x40"}, Bad{"ff_byte", "\xFF"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Utf8InvalidTest : public ::testing::TestWithParam<Bad> {};
@@ -67,10 +69,25 @@ TEST(Gbk, LongTextConvertsWhole) {
   std::string utf8, gbk;
   for (int i = 0; i < 5000; ++i) {
     utf8 += "测a";
-    gbk += "\xB2\xE2" "a";
+    gbk +=
+        "\xB2\xE2"
+        "a";
   }
   EXPECT_EQ(Utf8ToGbk(utf8), gbk);
   EXPECT_EQ(GbkToUtf8(gbk), utf8);
+}
+
+TEST(Gbk, LossyDecodingReplacesOnlyTheBadBytes) {
+  const struct {
+    const char* gbk;
+    const char* utf8;
+  } cases[] = {
+      {"\xB2\xE2\xCA\xD4", "测试"},               // valid: same as the strict decoder
+      {"A\xB2\xE2\xFF" "B", "A测\xEF\xBF\xBD" "B"},  // one invalid byte between good text
+      {"\xB2\xE2\xB2", "测\xEF\xBF\xBD"},        // a pair cut off at the end
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GbkToUtf8Lossy(c.gbk), c.utf8) << c.gbk;
 }
 
 }  // namespace

@@ -41,15 +41,13 @@ TEST_P(MemoryReadTest, DeliversWhatLiesBeforeTheEnd) {
   EXPECT_EQ(s.Size(), c.size);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoryReadTest,
-                         ::testing::Values(ReadCase{"whole", 10, 0, 10, 10},
-                                           ReadCase{"short_at_end", 10, 7, 6, 3},
-                                           ReadCase{"exactly_at_end", 10, 10, 4, 0},
-                                           ReadCase{"past_end", 10, 25, 4, 0},
-                                           ReadCase{"far_past_end", 10, UINT64_MAX - 1, 4, 0},
-                                           ReadCase{"empty_stream", 0, 0, 4, 0},
-                                           ReadCase{"zero_bytes", 10, 3, 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoryReadTest,
+    ::testing::Values(ReadCase{"whole", 10, 0, 10, 10}, ReadCase{"short_at_end", 10, 7, 6, 3},
+                      ReadCase{"exactly_at_end", 10, 10, 4, 0}, ReadCase{"past_end", 10, 25, 4, 0},
+                      ReadCase{"far_past_end", 10, UINT64_MAX - 1, 4, 0},
+                      ReadCase{"empty_stream", 0, 0, 4, 0}, ReadCase{"zero_bytes", 10, 3, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MemoryStreamWrite, SeekPastEndThenWriteFillsTheGapWithZeros) {
   MemoryStream s(std::vector<uint8_t>{1, 2});
@@ -94,9 +92,8 @@ TEST(MemoryStreamWrite, WildSeekThenWriteIsRefusedNotFatal) {
 class FileStreamTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("zi516_stream_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("zi516_stream_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -133,7 +130,7 @@ TEST_F(FileStreamTest, ReadThenWriteWithoutSeekContinuesAtThePosition) {
   ASSERT_EQ(f->Read(&one, 1), 1u);
   EXPECT_EQ(one, 'b');
   const uint8_t z = 'Z';
-  ASSERT_EQ(f->Write(&z, 1), 1u);  // replaces 'c'
+  ASSERT_EQ(f->Write(&z, 1), 1u);   // replaces 'c'
   ASSERT_EQ(f->Read(&one, 1), 0u);  // at the end
   ASSERT_EQ(f->Write(&z, 1), 1u);   // appends
   ASSERT_TRUE(f->Close());

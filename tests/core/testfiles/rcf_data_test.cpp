@@ -29,7 +29,8 @@ std::vector<std::string> CaseNames() {
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(DataDir(), ec)) {
     const std::string file = entry.path().filename().string();
-    if (EndsWith(file, ".rcf") && !EndsWith(file, ".rewrite.rcf")) names.push_back(file.substr(0, file.size() - 4));
+    if (EndsWith(file, ".rcf") && !EndsWith(file, ".rewrite.rcf"))
+      names.push_back(file.substr(0, file.size() - 4));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -79,8 +80,9 @@ std::string DescribeFirstDifference(Bytes got, Bytes want) {
       return s.str();
     }
   }
-  return got.size() == want.size() ? "equal" : "sizes differ: " + std::to_string(got.size()) + " vs " +
-                                                   std::to_string(want.size());
+  return got.size() == want.size()
+             ? "equal"
+             : "sizes differ: " + std::to_string(got.size()) + " vs " + std::to_string(want.size());
 }
 
 TEST(RcfDataCases, FolderHoldsCases) { EXPECT_GE(CaseNames().size(), 10u) << DataDir(); }

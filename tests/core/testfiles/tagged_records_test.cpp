@@ -43,8 +43,8 @@ TEST(TaggedWrite, ExactBytes) {
   const uint8_t empty[] = {0, 'z'};
   ASSERT_TRUE(WriteTaggedString(s, 11, empty));
   EXPECT_EQ(s.Data(), (Data{0x9E, 0x0F, 4, 0, 0, 0, 0xD4, 0xC3, 0xB2, 0xA1,  //
-                            10, 0, 2, 0, 0, 0, 'h', 'i',                     //
-                            11, 0, 0, 0, 0, 0}));
+                            10,   0,    2, 0, 0, 0, 'h',  'i',               //
+                            11,   0,    0, 0, 0, 0}));
 }
 
 TEST(TaggedWrite, FieldWithoutZeroIsWrittenToItsWidth) {
@@ -97,13 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"behind_wraps", kThree, 23, 2, 22, 23},
         ValueCase{"missing_full_circuit", kThree, 13, 9, 0xD5, 13},
         ValueCase{"missing_from_start", kThree, 3, 9, 0xD5, 3},
-        ValueCase{"longer_record_first_4_bytes", Records({Raw(1, 6, "\x01\x02\x03\x04\x05\x06"), Value(2, 5)}),
-                  3, 1, 0x04030201, 15},
-        ValueCase{"shorter_record_default_skipped", Records({Raw(1, 2, "\x01\x02"), Value(2, 5)}), 3, 1, 0xD5, 11},
+        ValueCase{"longer_record_first_4_bytes",
+                  Records({Raw(1, 6, "\x01\x02\x03\x04\x05\x06"), Value(2, 5)}), 3, 1, 0x04030201, 15},
+        ValueCase{"shorter_record_default_skipped", Records({Raw(1, 2, "\x01\x02"), Value(2, 5)}), 3, 1, 0xD5,
+                  11},
         ValueCase{"cut_by_end", Records({Value(2, 5), Raw(1, 4, "\x01\x02")}), 13, 1, 0xD5, kStart},
         ValueCase{"header_cut_by_end", Records({Value(2, 5), Raw(1, 4, "")}) /*6-byte header, no data*/, 3, 7,
                   0xD5, kStart},
-        ValueCase{"zero_length_records", Records({Raw(5, 0, ""), Raw(6, 0, ""), Value(2, 9)}), 3, 2, 9, kStart},
+        ValueCase{"zero_length_records", Records({Raw(5, 0, ""), Raw(6, 0, ""), Value(2, 9)}), 3, 2, 9,
+                  kStart},
         ValueCase{"huge_length", Records({Raw(5, 0xFFFFFFFF, "ab"), Value(2, 9)}), 3, 2, 0xD5, kStart},
         ValueCase{"position_past_end", kThree, 500, 1, 0xD5, kStart},
         // Left mid-record (not on the chain of records): must still end.
@@ -147,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         StringCase{"fits", Records({Raw(7, 3, "abc"), Value(1, 0)}), 7, 6, "abc\0##"s, 12},
         StringCase{"exactly_capacity_cut", Records({Raw(7, 4, "abcd"), Value(1, 0)}), 7, 4, "abc\0"s, 13},
-        StringCase{"longer_cut_rest_skipped", Records({Raw(7, 6, "abcdef"), Value(1, 0)}), 7, 4, "abc\0"s, 15},
+        StringCase{"longer_cut_rest_skipped", Records({Raw(7, 6, "abcdef"), Value(1, 0)}), 7, 4, "abc\0"s,
+                   15},
         StringCase{"empty_record", Records({Raw(7, 0, ""), Value(1, 0)}), 7, 3, "\0##"s, 9},
         StringCase{"missing_leaves_empty", Records({Value(1, 0)}), 7, 3, "\0##"s, kStart},
         StringCase{"cut_by_end_keeps_bytes", Records({Raw(7, 8, "abc")}), 7, 6, "abc\0#\0"s, kStart},

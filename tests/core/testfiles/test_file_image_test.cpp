@@ -40,11 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"Word14", [](TestFileImage& m) { m.SetWord14(0xA1B2); }, 62, {0xB2, 0xA1}},
         FieldCase{"Byte0", [](TestFileImage& m) { m.SetByte0(0, 0x7E); }, Item(0), {0x7E}},
         FieldCase{"Byte1", [](TestFileImage& m) { m.SetByte1(1, 0x7F); }, Item(1) + 1, {0x7F}},
-        FieldCase{"Long3", [](TestFileImage& m) { m.SetLong3(2, 0xCAFEBABE); }, Item(2) + 4, {0xBE, 0xBA, 0xFE, 0xCA}},
-        FieldCase{"Long4", [](TestFileImage& m) { m.SetLong4(3, 0x01000080); }, Item(3) + 8, {0x80, 0, 0, 0x01}},
+        FieldCase{"Long3",
+                  [](TestFileImage& m) { m.SetLong3(2, 0xCAFEBABE); },
+                  Item(2) + 4,
+                  {0xBE, 0xBA, 0xFE, 0xCA}},
+        FieldCase{
+            "Long4", [](TestFileImage& m) { m.SetLong4(3, 0x01000080); }, Item(3) + 8, {0x80, 0, 0, 0x01}},
         FieldCase{"Byte2", [](TestFileImage& m) { m.SetByte2(4, 0x42); }, Item(4) + 12, {0x42}},
         FieldCase{"Text5", [](TestFileImage& m) { m.SetText5(5, "xyz"); }, Item(5) + 13, {'x', 'y', 'z'}},
-        FieldCase{"LastItemText5", [](TestFileImage& m) { m.SetText5(398, "0123456789"); }, 9637,
+        FieldCase{"LastItemText5",
+                  [](TestFileImage& m) { m.SetText5(398, "0123456789"); },
+                  9637,
                   {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'}},
         FieldCase{"BeyondLastItem",
                   [](TestFileImage& m) {
@@ -54,13 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                     EXPECT_FALSE(m.SetText5(399, "a"));
                     EXPECT_TRUE(m.Text5Field(399).empty());
                   },
-                  0, {}}),
+                  0,
+                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TestFileImage, GettersReadTheSameOffsets) {
   std::vector<uint8_t> raw(kTestFileImageSize, 0);
   for (size_t i = 0; i < raw.size(); ++i) raw[i] = static_cast<uint8_t>(i * 7 + 3);
-  raw[50] = 0;             // Text10 terminator
+  raw[50] = 0;              // Text10 terminator
   raw[Item(398) + 23] = 0;  // last Text5 terminator
   auto image = TestFileImage::FromBytes(raw);
   ASSERT_TRUE(image.has_value());
