@@ -7,7 +7,8 @@ uint32_t ImageChecksum(std::span<const uint8_t> image, uint32_t end) {
   const uint64_t size = image.size();
   for (uint64_t offset = kImageChecksumStart; offset < end && offset < size; offset += 4) {
     uint32_t word = 0;
-    for (uint64_t i = 0; i < 4 && offset + i < size; ++i) word |= static_cast<uint32_t>(image[offset + i]) << (8 * i);
+    for (uint64_t i = 0; i < 4 && offset + i < size; ++i)
+      word |= static_cast<uint32_t>(image[offset + i]) << (8 * i);
     sum += word;
   }
   return sum;

@@ -6,7 +6,8 @@ namespace zi516 {
 
 std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
   if (name == "sim") {
-    auto backend = std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(), sim::DemoOptions());
+    auto backend =
+        std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(), sim::DemoOptions());
     backend->Instrument().Plug();
     return backend;
   }

@@ -116,7 +116,8 @@ CapturedCode Panasonic(SimRandom& r) {
   uint8_t device = static_cast<uint8_t>(r.Between(0, 0xFF)), sub = static_cast<uint8_t>(r.Between(0, 0xFF));
   uint8_t cmd = static_cast<uint8_t>(r.Between(0, 0xFF));
   c.format = "PANASONIC";
-  c.fullCode = Format("02 20 %02X %02X %02X %02X", device, sub, cmd, static_cast<uint8_t>(device ^ sub ^ cmd));
+  c.fullCode =
+      Format("02 20 %02X %02X %02X %02X", device, sub, cmd, static_cast<uint8_t>(device ^ sub ^ cmd));
   c.carrier = Jitter(r, 3670, 30);
   c.bits = 48;
   return c;
@@ -158,16 +159,38 @@ CapturedCode Unknown(SimRandom& r) {
 CapturedCode RandomCapture(SimRandom& r) {
   CapturedCode c;
   switch (r.Between(0, 11)) {
-    case 0: case 1: case 2: c = Nec(r, false); break;
-    case 3: c = Nec(r, true); break;
-    case 4: c = Rc5(r); break;
-    case 5: c = Rc6(r); break;
-    case 6: c = Sony(r); break;
-    case 7: c = Samsung(r); break;
-    case 8: c = Panasonic(r); break;
-    case 9: c = Jvc(r); break;
-    case 10: c = Sharp(r); break;
-    default: c = Unknown(r); break;
+    case 0:
+    case 1:
+    case 2:
+      c = Nec(r, false);
+      break;
+    case 3:
+      c = Nec(r, true);
+      break;
+    case 4:
+      c = Rc5(r);
+      break;
+    case 5:
+      c = Rc6(r);
+      break;
+    case 6:
+      c = Sony(r);
+      break;
+    case 7:
+      c = Samsung(r);
+      break;
+    case 8:
+      c = Panasonic(r);
+      break;
+    case 9:
+      c = Jvc(r);
+      break;
+    case 10:
+      c = Sharp(r);
+      break;
+    default:
+      c = Unknown(r);
+      break;
   }
   // A weak or distant remote leaves the carrier unmeasured now and then.
   if (r.Between(0, 9) == 0) c.carrier = kCarrierNotMeasured;
@@ -177,12 +200,18 @@ CapturedCode RandomCapture(SimRandom& r) {
 
 std::string RandomLogLine(SimRandom& r) {
   switch (r.Between(0, 5)) {
-    case 0: return std::string(gbk::kLogBattery) + Format("%u.%02uV", 4u, r.Between(80, 99));
-    case 1: return gbk::kLogUsbOk;
-    case 2: return gbk::kLogWaiting;
-    case 3: return Format("AGC gain=%u dB", r.Between(6, 30));
-    case 4: return Format("Capture buffer %u bytes free", r.Between(1536, 2048));
-    default: return gbk::kLogSelfTest;
+    case 0:
+      return std::string(gbk::kLogBattery) + Format("%u.%02uV", 4u, r.Between(80, 99));
+    case 1:
+      return gbk::kLogUsbOk;
+    case 2:
+      return gbk::kLogWaiting;
+    case 3:
+      return Format("AGC gain=%u dB", r.Between(6, 30));
+    case 4:
+      return Format("Capture buffer %u bytes free", r.Between(1536, 2048));
+    default:
+      return gbk::kLogSelfTest;
   }
 }
 
@@ -215,7 +244,7 @@ std::vector<uint8_t> FactoryTestFile() {
   std::vector<uint8_t> image(kTestFileImageSize, 0);
   const std::string title = gbk::kTestFileTitle;
   std::copy(title.begin(), title.end(), image.begin());
-  static constexpr const char* kKeys[] = {"POWER", "VOL+", "VOL-", "CH+", "CH-", "MUTE",
+  static constexpr const char* kKeys[] = {"POWER", "VOL+", "VOL-", "CH+",  "CH-",    "MUTE",
                                           "MENU",  "OK",   "UP",   "DOWN", "SOURCE", "EXIT"};
   constexpr uint16_t kCount = std::size(kKeys);
   image[51] = 1;
@@ -224,8 +253,8 @@ std::vector<uint8_t> FactoryTestFile() {
   write_u16le(image, 62, 500);
   for (uint16_t i = 0; i < kCount; ++i) {
     const size_t at = 72 + 24 * size_t{i};
-    image[at + 0] = 1;       // format: NEC
-    image[at + 1] = 2;       // repeats
+    image[at + 0] = 1;  // format: NEC
+    image[at + 1] = 2;  // repeats
     const uint8_t command = static_cast<uint8_t>(0x40 + 3 * i);
     write_u32le(image, at + 4, 0x00FF0000u | (command << 8) | static_cast<uint8_t>(~command));
     write_u32le(image, at + 8, 38000);

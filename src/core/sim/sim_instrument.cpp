@@ -397,8 +397,8 @@ void SimInstrument::HandleHostMessage(const HostMessageData& message, uint32_t n
     case HostMessage::ReadStatus: {
       char line[96];
       std::snprintf(line, sizeof line, "%s%010u%s%u.%02u.%02u", gbk::kLogStatus, identity_.serialNumber,
-                    gbk::kLogFirmware, identity_.firmwareVersion / 10000, identity_.firmwareVersion % 10000 / 100,
-                    identity_.firmwareVersion % 100);
+                    gbk::kLogFirmware, identity_.firmwareVersion / 10000,
+                    identity_.firmwareVersion % 10000 / 100, identity_.firmwareVersion % 100);
       QueueLog(line, now, faults_.replyDelayMs);
       // The record itself too, scrambled for nonce 0: nobody waits for it.
       QueueStatus(0, now, faults_.replyDelayMs);
@@ -416,7 +416,8 @@ void SimInstrument::HandleHostMessage(const HostMessageData& message, uint32_t n
       break;
     case HostMessage::FirmwareStart:
       // Sent twice; a second start before any block just begins again quietly.
-      if (update_ != UpdateState::Receiving || updateNext_ != kFirmwareStart) QueueLog(gbk::kLogUpdateStart, now);
+      if (update_ != UpdateState::Receiving || updateNext_ != kFirmwareStart)
+        QueueLog(gbk::kLogUpdateStart, now);
       update_ = UpdateState::Receiving;
       staging_ = flash_;
       std::fill(staging_.begin() + kFirmwareStart, staging_.end(), uint8_t{0xFF});  // erased
@@ -531,7 +532,9 @@ void SimInstrument::CaptureLocked(uint32_t now) {
   ++counters_.codesSent;
 }
 
-uint32_t SimInstrument::NextGap(uint32_t lo, uint32_t hi) { return random_.Between(std::max(lo, 1u), std::max(hi, lo)); }
+uint32_t SimInstrument::NextGap(uint32_t lo, uint32_t hi) {
+  return random_.Between(std::max(lo, 1u), std::max(hi, lo));
+}
 
 void SimInstrument::Reschedule(uint32_t now) {
   nextCodeAt_.reset();
@@ -561,16 +564,21 @@ void SimInstrument::RunGenerators(uint32_t now) {
       at = *at + gap();
     }
   };
-  run(nextCodeAt_, [&] { return NextGap(options_.codeIntervalMinMs, options_.codeIntervalMaxMs); },
+  run(
+      nextCodeAt_, [&] { return NextGap(options_.codeIntervalMinMs, options_.codeIntervalMaxMs); },
       [&] { CaptureLocked(now); });
-  run(nextLogAt_, [&] { return NextGap(options_.logIntervalMinMs, options_.logIntervalMaxMs); },
+  run(
+      nextLogAt_, [&] { return NextGap(options_.logIntervalMinMs, options_.logIntervalMaxMs); },
       [&] { QueueLog(RandomLogLine(random_), now); });
   if (waveformOn_ && options_.waveformIntervalMs > 0) {
     if (!nextWaveAt_) nextWaveAt_ = now;
-    run(nextWaveAt_, [&] { return options_.waveformIntervalMs; }, [&] {
-      Queue(static_cast<uint32_t>(InstrumentMessage::Waveform), MakeWaveform(random_, lastCarrier_), now, 0);
-      ++counters_.waveformsSent;
-    });
+    run(
+        nextWaveAt_, [&] { return options_.waveformIntervalMs; },
+        [&] {
+          Queue(static_cast<uint32_t>(InstrumentMessage::Waveform), MakeWaveform(random_, lastCarrier_), now,
+                0);
+          ++counters_.waveformsSent;
+        });
   }
 }
 

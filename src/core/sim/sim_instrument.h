@@ -27,7 +27,7 @@ namespace zi516::sim {
 struct SimOptions {
   uint32_t codeIntervalMinMs = 0;  // captured codes arrive at random gaps in [min, max]
   uint32_t codeIntervalMaxMs = 0;
-  uint32_t logIntervalMinMs = 0;   // unsolicited log lines, same rule
+  uint32_t logIntervalMinMs = 0;  // unsolicited log lines, same rule
   uint32_t logIntervalMaxMs = 0;
   uint32_t waveformIntervalMs = 250;  // one waveform per interval while switched on
   // After a successful update the instrument restarts: it leaves the bus at once and
@@ -50,10 +50,10 @@ struct SimFaults {
 
 // What the instrument has done, for tests and the CLI.
 struct SimCounters {
-  uint64_t reportsReceived = 0;     // output reports taken from the program
-  uint64_t messagesReceived = 0;    // complete program messages
-  uint64_t reportsDelivered = 0;    // input reports handed to a reader (burst reports included)
-  uint64_t reportsDropped = 0;      // lost by a fault or because no one read them
+  uint64_t reportsReceived = 0;   // output reports taken from the program
+  uint64_t messagesReceived = 0;  // complete program messages
+  uint64_t reportsDelivered = 0;  // input reports handed to a reader (burst reports included)
+  uint64_t reportsDropped = 0;    // lost by a fault or because no one read them
   uint64_t statusReplies = 0;
   uint64_t codesSent = 0;
   uint64_t logLinesSent = 0;

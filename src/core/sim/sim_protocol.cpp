@@ -65,7 +65,8 @@ std::vector<ReportBody> FrameInstrumentMessage(uint32_t type, std::span<const ui
   return reports;
 }
 
-std::vector<std::array<uint8_t, kReportSize>> FrameHostMessage(uint8_t type, std::span<const uint8_t> payload) {
+std::vector<std::array<uint8_t, kReportSize>> FrameHostMessage(uint8_t type,
+                                                               std::span<const uint8_t> payload) {
   std::vector<std::array<uint8_t, kReportSize>> reports;
   std::array<uint8_t, kReportSize> first{};
   write_u32le(first, 1, kHostSyncWord);
@@ -121,7 +122,8 @@ std::array<uint8_t, kStatusSize> ScrambleStatus(std::span<const uint8_t, kStatus
 std::array<uint8_t, kStatusSize> UnscrambleStatus(std::span<const uint8_t, kStatusSize> scrambled,
                                                   uint32_t nonce, uint32_t addend) {
   std::array<uint8_t, kStatusSize> out{};
-  for (size_t i = 0; i < kStatusSize; i += 4) write_u32le(out, i, (*read_u32le(scrambled, i) - addend) ^ nonce);
+  for (size_t i = 0; i < kStatusSize; i += 4)
+    write_u32le(out, i, (*read_u32le(scrambled, i) - addend) ^ nonce);
   return out;
 }
 

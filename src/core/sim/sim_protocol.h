@@ -35,10 +35,10 @@ enum class InstrumentMessage : uint32_t {
   Waveform = 5,
 };
 
-inline constexpr uint32_t kHostSyncWord = 0x5555AAAAu;       // bytes AA AA 55 55 after the report ID
+inline constexpr uint32_t kHostSyncWord = 0x5555AAAAu;  // bytes AA AA 55 55 after the report ID
 inline constexpr uint32_t kInstrumentSync1 = 0xAAAAAAAAu;
 inline constexpr uint32_t kInstrumentSync2 = 0x55555555u;
-inline constexpr size_t kHostHeaderSize = 10;                // report ID, sync, length, type
+inline constexpr size_t kHostHeaderSize = 10;                               // report ID, sync, length, type
 inline constexpr size_t kHostFirstPayload = kReportSize - kHostHeaderSize;  // 55
 inline constexpr size_t kStatusSize = 48;
 inline constexpr size_t kTestFileImageSize = 9648;
@@ -95,7 +95,8 @@ uint32_t ByteSum(std::span<const uint8_t> bytes);
 
 // Builds one 65-byte program output report sequence for a message (report ID 0, padding
 // zero). The instrument never sends these; tests and tools that stand in for the program do.
-std::vector<std::array<uint8_t, kReportSize>> FrameHostMessage(uint8_t type, std::span<const uint8_t> payload);
+std::vector<std::array<uint8_t, kReportSize>> FrameHostMessage(uint8_t type,
+                                                               std::span<const uint8_t> payload);
 
 // The status record in the clear, as the instrument keeps it.
 struct StatusRecord {

@@ -91,7 +91,9 @@ class SimFixture : public ::testing::Test {
   std::unique_ptr<HidDevice> device_;
 };
 
-std::vector<uint8_t> U32Bytes(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> U32Bytes(uint32_t v) {
+  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
 
 TEST_F(SimFixture, ListsItselfWithTheInstrumentsIdentifiers) {
   auto list = backend_.Enumerate();
@@ -252,7 +254,8 @@ TEST_F(FirmwareUpdate, TakesAnImageAndReportsItsChecksum) {
   EXPECT_EQ(Instrument().FirmwareChecksum(), u.checksum);
   EXPECT_EQ(Instrument().FirmwareEnd(), u.end);
   const auto flash = Instrument().Flash();
-  EXPECT_TRUE(std::equal(u.image.begin() + kFirmwareStart, u.image.begin() + u.end, flash.begin() + kFirmwareStart));
+  EXPECT_TRUE(
+      std::equal(u.image.begin() + kFirmwareStart, u.image.begin() + u.end, flash.begin() + kFirmwareStart));
 
   DrainMessages();
   Send(4, U32Bytes(77));
@@ -260,7 +263,8 @@ TEST_F(FirmwareUpdate, TakesAnImageAndReportsItsChecksum) {
   ASSERT_TRUE(reply);
   std::array<uint8_t, 48> scrambled;
   std::copy(reply->payload.begin(), reply->payload.end(), scrambled.begin());
-  EXPECT_EQ(StatusRecord::FromBytes(UnscrambleStatus(scrambled, 77, kStatusAddend))->firmwareChecksum, u.checksum);
+  EXPECT_EQ(StatusRecord::FromBytes(UnscrambleStatus(scrambled, 77, kStatusAddend))->firmwareChecksum,
+            u.checksum);
 }
 
 TEST_F(FirmwareUpdate, RefusesBadBlocksAndKeepsTheOldFirmware) {
@@ -283,10 +287,14 @@ TEST_F(FirmwareUpdate, RefusesBadBlocksAndKeepsTheOldFirmware) {
   const Case cases[] = {
       {"skipped block", with([](auto& p) { p.erase(p.begin() + 2); }), serial, UpdateState::Failed},
       {"repeated block", with([](auto& p) { p.insert(p.begin() + 2, p[1]); }), serial, UpdateState::Failed},
-      {"first block not at the start", with([](auto& p) { p.erase(p.begin()); }), serial, UpdateState::Failed},
+      {"first block not at the start", with([](auto& p) { p.erase(p.begin()); }), serial,
+       UpdateState::Failed},
       {"wrong percent", with([](auto& p) { p[3].percent += 1; }), serial, UpdateState::Failed},
       {"first percent not zero", with([](auto& p) { p[0].percent = 1; }), serial, UpdateState::Failed},
-      {"block past the end", with([&](auto& p) { p.push_back({u.end, 100}); }), serial, UpdateState::Failed},
+      {"block past the end", with([&](auto& p) {
+         p.push_back({u.end, 100});
+       }),
+       serial, UpdateState::Failed},
       {"missing last block", with([](auto& p) { p.pop_back(); }), serial, UpdateState::Receiving},
       {"scrambled for another instrument", good, serial + 1, UpdateState::Failed},
   };
@@ -339,7 +347,8 @@ TEST_F(FirmwareUpdate, RestartsAfterwardsWhenToldTo) {
   ASSERT_TRUE(reply);
   std::array<uint8_t, 48> scrambled;
   std::copy(reply->payload.begin(), reply->payload.end(), scrambled.begin());
-  EXPECT_EQ(StatusRecord::FromBytes(UnscrambleStatus(scrambled, 5, kStatusAddend))->firmwareChecksum, u.checksum);
+  EXPECT_EQ(StatusRecord::FromBytes(UnscrambleStatus(scrambled, 5, kStatusAddend))->firmwareChecksum,
+            u.checksum);
 }
 
 // --- the bus ---
@@ -406,7 +415,7 @@ TEST_F(SimFixture, InjectsDropsDuplicatesAndCorruption) {
   };
   const Case cases[] = {
       {{}, 20, 10},
-      {{.dropEvery = 2}, 10, 0},        // every payload report lost: no message completes
+      {{.dropEvery = 2}, 10, 0},  // every payload report lost: no message completes
       // Every second message loses its payload; the reader then takes the next header as
       // that payload, so only the first message survives.
       {{.dropEvery = 4}, 15, 1},
@@ -500,7 +509,8 @@ TEST(SimContent, CapturesCoverTheCommonFormats) {
     EXPECT_EQ(*read_u16le(record, kCodeCarrierOffset), c.carrier);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(record.data() + kCodeFullCodeOffset)), c.fullCode);
   }
-  for (const char* f : {"NEC", "RC5", "RC6", "SONY12", "SONY15", "SONY20", "SAMSUNG", "PANASONIC", "JVC", "SHARP"})
+  for (const char* f :
+       {"NEC", "RC5", "RC6", "SONY12", "SONY15", "SONY20", "SAMSUNG", "PANASONIC", "JVC", "SHARP"})
     EXPECT_TRUE(formats.count(f)) << f;
   EXPECT_TRUE(formats.count(gbk::kFormatUnknown));
   EXPECT_GT(unmeasured, 50);

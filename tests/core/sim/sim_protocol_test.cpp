@@ -1,5 +1,7 @@
 // The instrument's side of the link checked byte by byte against the report layouts,
 // with reports built by hand rather than by the code under test.
+#include "core/sim/sim_protocol.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -8,7 +10,6 @@
 
 #include "core/base/protocol_constants.h"
 #include "core/firmware/image_checksum.h"
-#include "core/sim/sim_protocol.h"
 
 namespace zi516::sim {
 namespace {
@@ -46,7 +47,8 @@ TEST(HostReportParser, RebuildsMessagesOfEveryShape) {
     size_t length;
     size_t reports;
   };
-  const Case cases[] = {{0, 1}, {1, 1}, {4, 1}, {55, 1}, {56, 2}, {119, 2}, {120, 3}, {2060, 33}, {9648, 151}};
+  const Case cases[] = {{0, 1},   {1, 1},   {4, 1},     {55, 1},    {56, 2},
+                        {119, 2}, {120, 3}, {2060, 33}, {9648, 151}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     const auto payload = Pattern(c.length, static_cast<uint8_t>(c.length));
@@ -123,7 +125,8 @@ TEST(FrameInstrumentMessage, HeaderReportThenPayloadReports) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     std::vector<uint8_t> payload(c.length);
-    for (size_t i = 0; i < c.length; ++i) payload[i] = static_cast<uint8_t>(0x80 + i);  // high bytes sum unsigned
+    for (size_t i = 0; i < c.length; ++i)
+      payload[i] = static_cast<uint8_t>(0x80 + i);  // high bytes sum unsigned
     uint32_t sum = 0;
     for (uint8_t b : payload) sum += b;
 
@@ -136,7 +139,8 @@ TEST(FrameInstrumentMessage, HeaderReportThenPayloadReports) {
     EXPECT_EQ(U32(h, 12), sum);
     EXPECT_EQ(U32(h, 16), 5u);
     std::vector<uint8_t> joined;
-    for (size_t i = 1; i < reports.size(); ++i) joined.insert(joined.end(), reports[i].begin(), reports[i].end());
+    for (size_t i = 1; i < reports.size(); ++i)
+      joined.insert(joined.end(), reports[i].begin(), reports[i].end());
     ASSERT_GE(joined.size(), c.length);
     EXPECT_TRUE(std::equal(payload.begin(), payload.end(), joined.begin()));
     EXPECT_TRUE(std::all_of(joined.begin() + c.length, joined.end(), [](uint8_t b) { return b == 0; }));
@@ -173,9 +177,11 @@ TEST(StatusScrambling, WordsAreXoredWithTheNonceThenAdded) {
 
   const uint32_t nonce = 0x12345678;
   const auto scrambled = ScrambleStatus(clear, nonce, kStatusAddend);
-  const uint32_t word0 = scrambled[0] | (scrambled[1] << 8) | (scrambled[2] << 16) | (uint32_t{scrambled[3]} << 24);
+  const uint32_t word0 =
+      scrambled[0] | (scrambled[1] << 8) | (scrambled[2] << 16) | (uint32_t{scrambled[3]} << 24);
   EXPECT_EQ(word0, (1u ^ nonce) + kStatusAddend);
-  const uint32_t word8 = scrambled[32] | (scrambled[33] << 8) | (scrambled[34] << 16) | (uint32_t{scrambled[35]} << 24);
+  const uint32_t word8 =
+      scrambled[32] | (scrambled[33] << 8) | (scrambled[34] << 16) | (uint32_t{scrambled[35]} << 24);
   EXPECT_EQ(word8, (0xDEADBEEFu ^ nonce) + kStatusAddend);  // the sum wraps
 
   const auto back = UnscrambleStatus(scrambled, nonce, kStatusAddend);
@@ -228,9 +234,9 @@ TEST(ImageChecksum, SumsWordsFrom0x8000BelowEnd) {
     uint32_t sum;
   };
   const Case cases[] = {
-      {0, 0},         {0x8000, 0},      {0x8001, 0xFFFFFFFF}, {0x8004, 0xFFFFFFFF},
-      {0x8005, 1},    {0x8008, 1},      {0x800C, 0x101},      {0x8010, 0x10101},
-      {0x9000, 0x10101},  // past the image: nothing more to add
+      {0, 0},      {0x8000, 0},     {0x8001, 0xFFFFFFFF}, {0x8004, 0xFFFFFFFF}, {0x8005, 1},
+      {0x8008, 1}, {0x800C, 0x101}, {0x8010, 0x10101},    {0x9000, 0x10101},  // past the image: nothing more
+                                                                              // to add
   };
   for (const auto& c : cases) EXPECT_EQ(ImageChecksum(image, c.end), c.sum) << std::hex << c.end;
 
