@@ -146,6 +146,26 @@ TEST_F(SimFixture, ASlowInstrumentAnswersOnlyAfterItsDelay) {
   EXPECT_EQ(reply->type, 2u);
 }
 
+TEST_F(SimFixture, AbandonsAMessageWhoseSenderStalled) {
+  // The first report of a two-report message, then nothing for over a second.
+  const auto partial = FrameHostMessage(6, std::vector<uint8_t>(100, 1));
+  ASSERT_TRUE(device_->WriteReport(partial[0]));
+  Instrument().Sync();
+  Advance(1001);
+  Send(4, U32Bytes(3));  // taken as a new message, not as the rest of the old one
+  auto reply = ReadMessage();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->type, 2u);
+
+  // Within the second, the next report still belongs to the message being collected.
+  ASSERT_TRUE(device_->WriteReport(partial[0]));
+  Instrument().Sync();
+  Advance(1000);
+  Send(4, U32Bytes(3));
+  for (const auto& m : DrainMessages()) EXPECT_NE(m.type, 2u);
+  EXPECT_EQ(Instrument().Counters().statusReplies, 1u);
+}
+
 TEST_F(SimFixture, ReportGapPacesEveryInputReport) {
   Instrument().SetFaults({.reportGapMs = 10});
   Instrument().SendMessage(1, std::vector<uint8_t>(100, 'a'));  // 3 reports
