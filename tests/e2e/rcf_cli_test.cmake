@@ -54,6 +54,9 @@ elseif(CASE STREQUAL "bad_files")
   expect_failure("文件不存在")
   cli(rcf dump ${WORK})
   expect_failure("Cannot open file ${WORK}")
+  # A file the reader takes, whose text is no GBK: dump says so rather than emit mojibake.
+  cli(rcf dump ${CASES}/text_not_gbk.rcf)
+  expect_failure("${CASES}/text_not_gbk.rcf: Text10 is not valid GBK text")
 
 elseif(CASE STREQUAL "make_rejects")
   set(inputs

@@ -167,6 +167,10 @@ ok("trailing_bytes", "fewer than 6 bytes behind the last record end a walk",
 ok("text_with_zero", "a text record holding a zero: its bytes are copied, the text ends at the zero",
    rcf([text(10, b"ab\0cd"), value(12, 2)]), fields(text10=b"ab\0cd", byte12=2))
 
+ok("text_not_gbk", "texts are carried as bytes, whether or not they are valid GBK",
+   rcf([text(10, b"\xff\xfe\x81"), value(15, 1), text(105, b"\xd6")]),
+   fields(text10=b"\xff\xfe\x81", items=[item(t5=b"\xd6")]))
+
 bad("bad_signature", "signature characters differ", rcf([]).replace(b"File", b"Fil3"), "unknown-format")
 bad("signature_17th_nonzero", "16 signature characters without the zero",
     b"ZI-516 Test File " + struct.pack("<I", 200), "unknown-format")
