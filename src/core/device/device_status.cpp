@@ -29,13 +29,6 @@ void UnscrambleStatus(DeviceStatus& status, uint32_t nonce) {
   for (size_t i = 0; i < kDeviceStatusSize / 4; ++i) status.SetWord(i, (status.Word(i) - kStatusAddend) ^ nonce);
 }
 
-bool AcceptStatusReply(DeviceStatus& status, std::span<const uint8_t> payload, uint32_t nonce) {
-  if (payload.size() != kDeviceStatusSize) return false;
-  std::copy(payload.begin(), payload.end(), status.bytes.begin());
-  UnscrambleStatus(status, nonce);
-  return true;
-}
-
 std::string DeviceInfoText(const DeviceStatus& s) {
   const std::string date = GbkToUtf8Lossy(s.FirmwareDate());
   const uint32_t hw = s.HardwareVersion(), bios = s.BiosVersion(), fw = s.FirmwareVersion();

@@ -34,11 +34,6 @@ void ScrambleStatus(DeviceStatus& status, uint32_t nonce);
 // The program's side, word 0 first: w ← (w − kStatusAddend) XOR nonce.
 void UnscrambleStatus(DeviceStatus& status, uint32_t nonce);
 
-// Takes a status reply's payload into `status` and unscrambles it. Only a payload of
-// exactly 48 bytes is a status reply: anything else returns false and leaves `status`
-// unchanged, so a malformed reply can never write past the record.
-bool AcceptStatusReply(DeviceStatus& status, std::span<const uint8_t> payload, uint32_t nonce);
-
 // The text of the device-information box (UTF-8): serial, hardware, BIOS and firmware
 // versions, firmware date (decoded from GBK; undecodable bytes show as '?').
 std::string DeviceInfoText(const DeviceStatus& status);

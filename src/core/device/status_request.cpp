@@ -1,0 +1,48 @@
+#include "core/device/status_request.h"
+
+#include <algorithm>
+#include <array>
+#include <thread>
+
+#include "core/base/bytes.h"
+#include "core/base/tick.h"
+
+namespace zi516 {
+
+bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> destination, uint32_t timeoutMs,
+                  const std::function<uint32_t()>& tick) {
+  const auto now = [&] { return tick ? tick() : TickCount(); };
+  const uint32_t start = now();
+  for (;;) {
+    if (reply.IsComplete()) {
+      const std::span<const uint8_t> message = reply.Message();
+      const bool wanted = reply.Type == type && message.size() == destination.size();
+      if (wanted) std::copy(message.begin(), message.end(), destination.begin());
+      reply.ClearComplete();
+      if (wanted) return true;
+    }
+    if (TickDiff(now(), start) > timeoutMs) return false;
+    // Give the reader's core back while we wait; no events are processed here.
+    std::this_thread::yield();
+  }
+}
+
+bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& reply, DeviceStatus& status,
+                   uint32_t nonce, uint32_t timeoutMs) {
+  if (device == nullptr || reader == nullptr || reader->Finished()) return false;
+  reader->SetSyncMode(true);
+  reply.ClearComplete();  // only the flag: a partly assembled message stays
+  std::array<uint8_t, 4> payload{};
+  write_u32le(payload, 0, nonce);
+  SendDeviceMessage(device, true, MessageType::kStatusRequest, payload.data(), static_cast<int32_t>(payload.size()));
+  std::array<uint8_t, kDeviceStatusSize> received{};
+  const bool ok = WaitForReply(reply, MessageType::kStatusReply, received, timeoutMs);
+  if (ok) {
+    std::copy(received.begin(), received.end(), status.bytes.begin());
+    UnscrambleStatus(status, nonce);
+  }
+  reader->SetSyncMode(false);
+  return ok;
+}
+
+}  // namespace zi516

@@ -1,0 +1,34 @@
+#pragma once
+// The one exchange in which the requester waits for the instrument's answer: the status
+// request. The reader feeds the reply assembler on its own thread meanwhile (synchronous
+// mode); `Complete` hands each finished message over.
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "core/device/device_status.h"
+#include "core/device/framing.h"
+#include "core/device/reader.h"
+
+namespace zi516 {
+
+inline constexpr uint32_t kStatusReplyTimeoutMs = 5000;
+
+// Polls `reply` until a completed message of `type` whose length equals
+// destination.size() arrives, copies its payload to `destination`, clears `Complete` and
+// returns true. Every other completed message (another type, or a wrong length) is
+// dropped and the wait goes on. Returns false, leaving `destination` unchanged, at the
+// first check after more than `timeoutMs` have passed (unsigned 32-bit tick arithmetic).
+// It never runs an event loop; `tick` is the clock (TickCount by default).
+bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> destination, uint32_t timeoutMs,
+                  const std::function<uint32_t()>& tick = {});
+
+// The status request: with `reader` in synchronous mode, sends a type-4 request carrying
+// `nonce` and waits up to `timeoutMs` for the 48-byte reply, which it unscrambles into
+// `status`. Returns false at once, sending nothing, when `device` or `reader` is null or
+// the reader has ended; false after the timeout with `status` unchanged. Synchronous mode
+// is always cleared again before it returns.
+bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& reply, DeviceStatus& status,
+                   uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs);
+
+}  // namespace zi516

@@ -1,0 +1,126 @@
+// The status request and its wait, against a scripted assembler and the simulated instrument.
+#include "core/device/status_request.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+
+#include "core/device/instrument_match.h"
+#include "core/device/report_ring.h"
+#include "core/sim/sim_backend.h"
+
+namespace zi516 {
+namespace {
+
+// Puts a completed message into the assembler, as the reader would.
+void Complete(MessageAssembler& a, uint32_t type, uint32_t length, uint8_t fill) {
+  a.Type = type;
+  a.Length = length;
+  std::fill_n(a.Payload.begin(), length, fill);
+  a.Complete.store(1, std::memory_order_release);
+}
+
+// A tick that advances 1 ms per call and lets a script deliver messages at given calls.
+struct ScriptedTick {
+  uint32_t now;
+  int calls = 0;
+  std::function<void(int call)> script;
+  uint32_t operator()() {
+    if (script) script(calls);
+    ++calls;
+    return now++;
+  }
+};
+
+TEST(WaitForReply, TakesOnlyTheWantedTypeAndLength) {
+  struct Case {
+    const char* name;
+    std::vector<std::tuple<int, uint32_t, uint32_t>> deliveries;  // (call, type, length)
+    bool expected;
+  };
+  const Case cases[] = {
+      {"nothing arrives", {}, false},
+      {"the reply", {{3, 2, 4}}, true},
+      {"a log line first, then the reply", {{2, 1, 10}, {5, 2, 4}}, true},
+      {"a reply of the wrong length is dropped", {{2, 2, 48}}, false},
+      {"the reply after the timeout", {{40, 2, 4}}, false},
+  };
+  for (const auto& c : cases) {
+    auto reply = std::make_unique<MessageAssembler>();
+    ScriptedTick tick{0xFFFFFFF0u};  // the wait runs across the tick's wrap
+    tick.script = [&](int call) {
+      for (const auto& [at, type, length] : c.deliveries)
+        if (call == at) Complete(*reply, type, length, 0x5A);
+    };
+    std::array<uint8_t, 4> dest{1, 2, 3, 4};
+    const bool ok = WaitForReply(*reply, 2, dest, 20, std::ref(tick));
+    EXPECT_EQ(ok, c.expected) << c.name;
+    if (ok) {
+      EXPECT_EQ(dest, (std::array<uint8_t, 4>{0x5A, 0x5A, 0x5A, 0x5A})) << c.name;
+    } else {
+      EXPECT_EQ(dest, (std::array<uint8_t, 4>{1, 2, 3, 4})) << c.name << ": destination changed";
+      EXPECT_GE(tick.calls, 21) << c.name << ": gave up before the timeout";
+    }
+    EXPECT_FALSE(reply->IsComplete()) << c.name << ": a taken or dropped message stays flagged";
+  }
+}
+
+class StatusRequestSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    backend.Instrument().Plug();
+    const auto devices = backend.Enumerate();
+    const HidDeviceInfo* info = FindInstrument(devices);
+    ASSERT_NE(info, nullptr);
+    device = backend.Open(*info);
+    ASSERT_NE(device, nullptr);
+    reader = std::make_unique<TDevInThread>(*device, *ring, *reply, [](uint32_t) { return false; });
+  }
+  void TearDown() override { reader.reset(); }
+
+  std::shared_ptr<sim::ManualSimClock> clock = std::make_shared<sim::ManualSimClock>(1000);
+  sim::SimBackend backend{clock};
+  std::unique_ptr<HidDevice> device;
+  std::unique_ptr<ReportRing> ring = std::make_unique<ReportRing>();
+  std::unique_ptr<MessageAssembler> reply = std::make_unique<MessageAssembler>();
+  std::unique_ptr<TDevInThread> reader;
+};
+
+TEST_F(StatusRequestSim, UnscramblesTheInstrumentsIdentityEvenAfterALogLine) {
+  const std::vector<uint8_t> line = {'h', 'i', 0};
+  backend.Instrument().SendLogLine(line);  // completes in the reply assembler first
+  DeviceStatus status;
+  ASSERT_TRUE(RequestStatus(device.get(), reader.get(), *reply, status, 0xC0FFEE01u));
+  EXPECT_FALSE(reader->SyncMode());
+  const auto id = backend.Instrument().Identity();
+  EXPECT_EQ(status.SerialNumber(), id.serialNumber);
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(status.DeviceKey(i), id.deviceKey[i]);
+  EXPECT_EQ(status.HardwareVersion(), id.hardwareVersion);
+  EXPECT_EQ(status.FirmwareChecksum(), id.firmwareChecksum);
+  EXPECT_EQ(status.FirmwareChecksum(), backend.Instrument().FirmwareChecksum());
+}
+
+TEST_F(StatusRequestSim, TimeoutLeavesTheStatusUnchanged) {
+  sim::SimFaults hung;
+  hung.ignoreHost = true;
+  backend.Instrument().SetFaults(hung);
+  DeviceStatus status;
+  status.SetWord(1, 777);
+  const DeviceStatus before = status;
+  EXPECT_FALSE(RequestStatus(device.get(), reader.get(), *reply, status, 42, 200));
+  EXPECT_EQ(status.bytes, before.bytes);
+  EXPECT_FALSE(reader->SyncMode());
+}
+
+TEST_F(StatusRequestSim, WithoutAReaderNothingIsSent) {
+  DeviceStatus status;
+  const auto before = backend.Instrument().Counters().reportsReceived;
+  EXPECT_FALSE(RequestStatus(device.get(), nullptr, *reply, status, 1));
+  EXPECT_FALSE(RequestStatus(nullptr, reader.get(), *reply, status, 1));
+  EXPECT_EQ(backend.Instrument().Counters().reportsReceived, before);
+  EXPECT_TRUE(status.Empty());
+}
+
+}  // namespace
+}  // namespace zi516
