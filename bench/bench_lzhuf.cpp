@@ -56,7 +56,7 @@ Bytes MakeBitmap() {
       r += glow;
       g += glow;
       bl += glow * 0.5;
-      if (x > 40 && x < 200 && y > 60 && y < 180) r = 230, g = 230, bl = 225;      // panel
+      if (x > 40 && x < 200 && y > 60 && y < 180) r = 230, g = 230, bl = 225;              // panel
       if ((x - 120) * (x - 120) + (y - 330) * (y - 330) < 2500) r = 20, g = 160, bl = 60;  // disc
       if (y > 400 && y < 430 && x > 30 && x < 460 && (x / 6 + y / 5) % 3 != 0 && (x % 6) < 4)
         r = g = bl = 10;  // text-like band

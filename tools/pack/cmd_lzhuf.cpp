@@ -23,8 +23,7 @@ int Compress(const std::vector<std::string>& args) {
     return 1;
   }
   if (data.size() > UINT32_MAX) {
-    std::fprintf(stderr, "zi516-pack compress: '%s' is too large (4 GiB or more)\n",
-                 args[0].c_str());
+    std::fprintf(stderr, "zi516-pack compress: '%s' is too large (4 GiB or more)\n", args[0].c_str());
     return 1;
   }
   const std::vector<uint8_t> packed = LzhufCompress(data);
@@ -71,8 +70,7 @@ int Expand(const std::vector<std::string>& args) {
 const PackRegistration kCompress{
     {"compress", "compress IN OUT    LZHUF-compress IN into OUT (10-byte leading block, size, code)",
      Compress}};
-const PackRegistration kExpand{
-    {"expand", "expand IN OUT      expand the LZHUF stream IN into OUT", Expand}};
+const PackRegistration kExpand{{"expand", "expand IN OUT      expand the LZHUF stream IN into OUT", Expand}};
 
 }  // namespace
 }  // namespace zi516::pack

@@ -266,8 +266,7 @@ bool LzhufDecode(LzhufDecoder& context) {
     return false;
   }
   const uint32_t size = static_cast<uint32_t>(header[10]) | static_cast<uint32_t>(header[11]) << 8 |
-                        static_cast<uint32_t>(header[12]) << 16 |
-                        static_cast<uint32_t>(header[13]) << 24;
+                        static_cast<uint32_t>(header[12]) << 16 | static_cast<uint32_t>(header[13]) << 24;
   if (size == 0) {
     context.Ratio = 1.0f;
     context.ExpandedSize = 0;

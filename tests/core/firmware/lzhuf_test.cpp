@@ -17,7 +17,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Hex(const std::string& hex) {
   Bytes out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -38,8 +39,7 @@ struct Result {
 };
 
 // Decodes `stream` into a fresh memory sink (optionally limited).
-void Decode(const Bytes& stream, Result& r, size_t sink_limit = SIZE_MAX,
-            LzhufProgress* progress = nullptr) {
+void Decode(const Bytes& stream, Result& r, size_t sink_limit = SIZE_MAX, LzhufProgress* progress = nullptr) {
   LzhufInit(r.ctx);
   r.ctx.Source = std::make_unique<MemoryStream>(stream);
   auto sink = std::make_unique<MemoryStream>();
@@ -82,8 +82,7 @@ TEST(LzhufDecode, HandCheckedStreams) {
       {"longest match", 0x00, 60, "c50000", Bytes(60, ' ')},
       {"farthest initial space (position 4035)", 0x00, 3, "8cff0c", FromText("   ")},
       {"past the spaces: untouched ring reads as zeros", 0x00, 3, "8cfffc", Bytes(3, 0)},
-      {"match wrapping from the ring's end to its start", 0x00, 3, "8cff10",
-       Bytes{0, ' ', ' '}},
+      {"match wrapping from the ring's end to its start", 0x00, 3, "8cff10", Bytes{0, ' ', ' '}},
       {"match into earlier literals (4-bit position group)", 0x00, 75,
        "c7e5b3ba4d5ecb73c0e3f3babdcf1fabe3f8ff83068a0d9114981b9f22a629ad30b437bb3ec245e4b33a0d"
        "3ebb6bbce1f2ba3d8eff9bdbf4fd8104880b8f1296199d20a427ab2eb235b9081040",

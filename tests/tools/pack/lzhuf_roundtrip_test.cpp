@@ -151,8 +151,8 @@ TEST(LzhufCompress, HeaderIsTenZerosAndTheSize) {
   const struct {
     size_t size;
     Bytes size_field;
-  } cases[] = {{0, {0, 0, 0, 0}}, {1, {1, 0, 0, 0}}, {0x1234, {0x34, 0x12, 0, 0}},
-               {0x10203, {0x03, 0x02, 0x01, 0}}};
+  } cases[] = {
+      {0, {0, 0, 0, 0}}, {1, {1, 0, 0, 0}}, {0x1234, {0x34, 0x12, 0, 0}}, {0x10203, {0x03, 0x02, 0x01, 0}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const Bytes packed = LzhufCompress(Bytes(c.size, 'q'));

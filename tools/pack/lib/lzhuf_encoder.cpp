@@ -8,10 +8,10 @@
 namespace zi516::pack {
 namespace {
 
-constexpr int N = 4096;          // ring size
-constexpr int F = 60;            // longest match
-constexpr int THRESHOLD = 2;     // matches are at least THRESHOLD + 1 bytes
-constexpr int NIL = N;           // "no node" in the search trees
+constexpr int N = 4096;                      // ring size
+constexpr int F = 60;                        // longest match
+constexpr int THRESHOLD = 2;                 // matches are at least THRESHOLD + 1 bytes
+constexpr int NIL = N;                       // "no node" in the search trees
 constexpr int N_CHAR = 256 - THRESHOLD + F;  // literals and match lengths
 constexpr int T = N_CHAR * 2 - 1;            // Huffman tree nodes
 constexpr int R = T - 1;                     // root
