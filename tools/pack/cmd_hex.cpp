@@ -27,7 +27,8 @@ int HexLoad(const std::vector<std::string>& args) {
   MemoryStream in(std::move(text));
   std::vector<uint8_t> buffer(flash ? kFlashImageSize : kInfoBlockSize, 0);
   const uint32_t size = static_cast<uint32_t>(buffer.size());
-  const uint32_t result = flash ? LoadHexFlashImage(buffer.data(), size, in) : LoadHexInfoBlock(buffer.data(), size, in);
+  const uint32_t result =
+      flash ? LoadHexFlashImage(buffer.data(), size, in) : LoadHexInfoBlock(buffer.data(), size, in);
   if (!WriteWholeFile(args[2], buffer)) {
     std::fprintf(stderr, "zi516-pack: cannot write %s\n", args[2].c_str());
     return 1;
@@ -40,7 +41,10 @@ int HexLoad(const std::vector<std::string>& args) {
   return 0;
 }
 
-const PackRegistration kHexLoad({"hex-load", "hex-load --flash|--info IN.hex OUT.bin   load a HEX text into a zero-filled image; prints the loader's result", HexLoad});
+const PackRegistration kHexLoad({"hex-load",
+                                 "hex-load --flash|--info IN.hex OUT.bin   load a HEX text into a "
+                                 "zero-filled image; prints the loader's result",
+                                 HexLoad});
 
 }  // namespace
 }  // namespace zi516::pack

@@ -92,9 +92,15 @@ int Extract(const std::vector<std::string>& args) {
   return 0;
 }
 
-const PackRegistration kAppend({"append", "append EXE FILE...   put FILEs on EXE as package entries 0, 1, ... (replacing a package of ours)", Append});
-const PackRegistration kList({"list", "list EXE             one line per package entry: index position length", List});
-const PackRegistration kExtract({"extract", "extract EXE N OUT    write package entry N to OUT (empty when there is none)", Extract});
+const PackRegistration kAppend(
+    {"append",
+     "append EXE FILE...   put FILEs on EXE as package entries 0, 1, ... (replacing a package of ours)",
+     Append});
+const PackRegistration kList({"list",
+                              "list EXE             one line per package entry: index position length",
+                              List});
+const PackRegistration kExtract(
+    {"extract", "extract EXE N OUT    write package entry N to OUT (empty when there is none)", Extract});
 
 }  // namespace
 }  // namespace zi516::pack

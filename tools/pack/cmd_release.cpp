@@ -40,9 +40,12 @@ bool ReadReleaseText(const std::string& path, std::string& name, std::string& ve
     if (line.empty() || line[0] == '#' || eq == std::string::npos) continue;
     const std::string key = Trim(line.substr(0, eq));
     const std::string value = Trim(line.substr(eq + 1));
-    if (key == "name") name = value;
-    else if (key == "version") version = value;
-    else if (key == "date") date = value;
+    if (key == "name")
+      name = value;
+    else if (key == "version")
+      version = value;
+    else if (key == "date")
+      date = value;
   }
   return !name.empty() && !version.empty() && !date.empty();
 }
@@ -195,7 +198,8 @@ std::string DemoFlashHex(const std::string& version) {
   }
   PutText(app_hi, app_hi.size() - 4, "END!");
 
-  return WriteIntelHex({{kFlashBase, boot}, {kFlashBase + 0x8000, app_lo}, {kFlashBase + app_hi_start, app_hi}});
+  return WriteIntelHex(
+      {{kFlashBase, boot}, {kFlashBase + 0x8000, app_lo}, {kFlashBase + app_hi_start, app_hi}});
 }
 
 int DemoRelease(const std::vector<std::string>& args) {
@@ -207,8 +211,9 @@ int DemoRelease(const std::vector<std::string>& args) {
   const std::string version = "1.0.3";
   const std::string flash = DemoFlashHex(version);
   const std::string info = DemoInfoHex();
-  const std::string release = "# The firmware release packed into zi516 by the build.\nname = ZI-516 demo firmware\nversion = " +
-                              version + "\ndate = 2024-05-20\n";
+  const std::string release =
+      "# The firmware release packed into zi516 by the build.\nname = ZI-516 demo firmware\nversion = " +
+      version + "\ndate = 2024-05-20\n";
   const bool ok = WriteWholeFile(dir + "flash.hex", TextBytes(flash)) &&
                   WriteWholeFile(dir + "info.hex", TextBytes(info)) &&
                   WriteWholeFile(dir + "default-info-block.bin", DemoDefaultInfoBlock()) &&
@@ -220,8 +225,13 @@ int DemoRelease(const std::vector<std::string>& args) {
   return 0;
 }
 
-const PackRegistration kRelease({"release", "release EXE DIR      pack DIR's firmware release (release.txt, flash.hex, info.hex) onto EXE", Release});
-const PackRegistration kDemoRelease({"demo-release", "demo-release DIR     write the demo firmware release into DIR", DemoRelease});
+const PackRegistration kRelease(
+    {"release",
+     "release EXE DIR      pack DIR's firmware release (release.txt, flash.hex, info.hex) onto EXE",
+     Release});
+const PackRegistration kDemoRelease({"demo-release",
+                                     "demo-release DIR     write the demo firmware release into DIR",
+                                     DemoRelease});
 
 }  // namespace
 }  // namespace zi516::pack

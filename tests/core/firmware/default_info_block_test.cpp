@@ -14,7 +14,8 @@ namespace {
 // this catches a stale or mangled conversion).
 TEST(DefaultInfoBlockTest, MatchesTheReleaseFile) {
   std::vector<uint8_t> file;
-  ASSERT_TRUE(ReadWholeFile(std::string(ZI516_SOURCE_DIR) + "/firmware-release/default-info-block.bin", file));
+  ASSERT_TRUE(
+      ReadWholeFile(std::string(ZI516_SOURCE_DIR) + "/firmware-release/default-info-block.bin", file));
   ASSERT_EQ(file.size(), kInfoBlockSize);
   const auto block = DefaultInfoBlock();
   EXPECT_TRUE(std::equal(block.begin(), block.end(), file.begin()));

@@ -71,8 +71,11 @@ TEST(PackageWriterTest, FilesWithoutAPackageOfOursAreKeptWhole) {
   const struct {
     const char* name;
     const Blob& file;
-  } cases[] = {{"plain executable", exe}, {"trailer alone", trailer_only}, {"shifted package", gap},
-               {"other trailer", foreign}, {"tiny file", Blob(3, 'Z')}};
+  } cases[] = {{"plain executable", exe},
+               {"trailer alone", trailer_only},
+               {"shifted package", gap},
+               {"other trailer", foreign},
+               {"tiny file", Blob(3, 'Z')}};
   for (const auto& c : cases) EXPECT_EQ(ExecutableImageSize(c.file), c.file.size()) << c.name;
 }
 
