@@ -5,6 +5,7 @@
 #include "app/shell/application.h"
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
+#include "app/ui/info.h"
 #include "app/ui/newabout.h"
 #include "core/base/tick.h"
 
@@ -29,14 +30,18 @@ int Run(int argc, char** argv) {
   // Constructing the main window runs the first device check.
   fmMother = new TfmMother();
 
-  // The information window (hidden until its command shows it) is created here, and the
-  // control styling is then applied to every window the application holds.
+  // The information window exists from now on, hidden until its command shows it; log
+  // lines reach it either way.
+  fmInfo = new TfmInfo();
+  // The control styling is then applied to every window the application holds.
 
   fmMother->show();  // its first show waits out the splash, then hides it
   QApplication::exec();
 
   delete fmMother;
   fmMother = nullptr;
+  delete fmInfo;
+  fmInfo = nullptr;
   return 0;
 }
 

@@ -23,6 +23,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/device/hid_controller.h"
 #include "app/shell/glyphs.h"
 #include "app/ui/newabout.h"
 #include "core/base/tick.h"
@@ -164,7 +165,10 @@ void TfmMother::CreateControls() {
   layout->addWidget(Memo2);
   setCentralWidget(client);
 
-  // The HID controller comes here; creating it runs the first device check.
+  // Attaching the change handler runs the first device check (before Timer1 exists).
+  HidCtl = new HidDeviceController(HidDeviceController::BackendFromEnvironment(), this);
+  HidCtl->setObjectName(QStringLiteral("HidCtl"));
+  HidCtl->SetOnDeviceChange([this] { HidCtlDeviceChange(); });
 
   ImageList3 = MakeImageList();
 
@@ -236,6 +240,9 @@ void TfmMother::CreateMenu() {
   N7 = separator(H1, "N7");
   menuAbout = item(H1, "menuAbout", QStringLiteral("关于(&A)..."), kGlyphStar);
 
+  connect(menuViewDeviceInfo, &QAction::triggered, this, &TfmMother::menuViewDeviceInfoClick);
+  connect(N1, &QAction::triggered, this, &TfmMother::N1Click);
+  connect(N2, &QAction::triggered, this, &TfmMother::N2Click);
   connect(menuExit, &QAction::triggered, this, &TfmMother::menuExitClick);
   connect(N6, &QAction::triggered, this, &TfmMother::N6Click);
   connect(menuAbout, &QAction::triggered, this, &TfmMother::menuAboutClick);
@@ -276,6 +283,8 @@ void TfmMother::FormDestroy() {
   // Nothing may post to a window that is going away.
   TfmMother* self = this;
   MainWindowHandle.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+  // The reader reads the device object: it ends before the device and the controller go.
+  ReleaseDevice();
 }
 
 void TfmMother::FitOuterSizeAndCentre() {
@@ -347,7 +356,10 @@ void TfmMother::menuAboutClick() {
 void TfmMother::Timer1Timer() {
   // One tick per enabling: the device code enables the timer again after each connection.
   Timer1->stop();
-  // The status request and, when it succeeds, the automatic firmware check go here.
+  if (RequestStatus()) {
+    // The automatic firmware check follows a successful status request once the
+    // firmware update is part of the program.
+  }
 }
 
 }  // namespace zi516

@@ -7,10 +7,19 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QEvent>
 #include <atomic>
+#include <memory>
+#include <span>
 
 #include "app/shell/dialogs.h"
 #include "app/shell/single_instance.h"
+#include "core/base/named_mutex.h"
+#include "core/device/code_record.h"
+#include "core/device/device_status.h"
+#include "core/device/framing.h"
+#include "core/device/reader.h"
+#include "core/device/report_ring.h"
 
 class QAction;
 class QLabel;
@@ -21,6 +30,19 @@ class QTimer;
 class QTreeWidget;
 
 namespace zi516 {
+
+class HidDeviceController;
+
+// Posted by the reader thread for each report it put into the ring: the slot to take.
+class CommNotifyEvent : public QEvent {
+ public:
+  static const QEvent::Type kType;
+  explicit CommNotifyEvent(uint32_t slot) : QEvent(kType), Slot(slot) {}
+  const uint32_t Slot;
+};
+
+// The ring of input-report slots shared by every reader this process starts.
+ReportRing& SharedReportRing();
 
 class TfmMother : public QMainWindow {
   Q_OBJECT
@@ -49,7 +71,29 @@ class TfmMother : public QMainWindow {
   // text. Returns 0, the answer the sender receives.
   int WMCopyData(const QByteArray& data);
 
+  // Device link. The handler of the controller's change notice: releases a vanished
+  // instrument, takes a newly attached one and starts its reader.
+  void HidCtlDeviceChange();
+  // Frames and writes one message; false when no instrument is open, no reader runs, or
+  // a report could not be written.
+  bool SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length);
+  // As SendDeviceMessage, and on failure shows the transfer warning.
+  bool SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, int32_t length);
+  // Asks the instrument for its status and waits (blocking) up to 5 s for the reply; true
+  // when DeviceStatus now holds it.
+  bool RequestStatus();
+  // A report the reader put into ring slot `slot`: assemble it, dispatch a finished message.
+  void WMCommNotify(uint32_t slot);
+  // Routes one complete inbound message; reads nothing beyond `payload`.
+  void DispatchInbound(uint32_t type, std::span<const uint8_t> payload);
+  // Appends one code to the list, keeping at most kMaxCodeRows rows.
+  void AddCodeRow(const CodeRecord& record);
+  static constexpr int kMaxCodeRows = 500;
+
   // Menu handlers of this window.
+  void menuViewDeviceInfoClick();
+  void N1Click();
+  void N2Click();
   void menuExitClick();
   void N6Click();
   void menuAboutClick();
@@ -85,7 +129,18 @@ class TfmMother : public QMainWindow {
   QAction* N7 = nullptr;
   QAction* menuAbout = nullptr;
 
+  // Device link, owned by this window.
+  HidDeviceController* HidCtl = nullptr;
+  std::unique_ptr<HidDevice> CurrentDevice;
+  std::unique_ptr<NamedMutex> DeviceMutex;
+  std::unique_ptr<TDevInThread> ReaderThread;
+  // Large buffers: on the heap, so a window on the stack stays small.
+  std::unique_ptr<MessageAssembler> InboundAssembler = std::make_unique<MessageAssembler>();
+  std::unique_ptr<MessageAssembler> ReplyAssembler = std::make_unique<MessageAssembler>();
+  zi516::DeviceStatus DeviceStatus;
+
  protected:
+  void customEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -97,6 +152,7 @@ class TfmMother : public QMainWindow {
   void FormDestroy();
   void FitOuterSizeAndCentre();
   void RestoreAndRaise();
+  void ReleaseDevice();
 
   QLabel* statusPanels_[kStatusPanelCount] = {};
   InstanceChannel instanceChannel_;

@@ -1,0 +1,127 @@
+#include "app/device/hid_controller.h"
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/sim/backend_factory.h"
+
+#ifdef __linux__
+#include <libudev.h>
+#endif
+
+namespace zi516 {
+namespace {
+
+bool SameDevice(const HidDeviceInfo& a, const HidDeviceInfo& b) {
+  return a.path == b.path && a.vendorId == b.vendorId && a.productId == b.productId &&
+         a.inputReportLength == b.inputReportLength;
+}
+
+}  // namespace
+
+std::unique_ptr<HidBackend> HidDeviceController::BackendFromEnvironment() {
+  const char* env = std::getenv("ZI516_DEVICE");
+  const std::string name = (env && *env) ? env : "hid";
+  if (auto backend = CreateBackend(name)) return backend;
+  std::fprintf(stderr, "ZI516_DEVICE=%s is not a device kind (sim or hid); using hid\n", name.c_str());
+  return CreateBackend("hid");
+}
+
+HidDeviceController::HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent)
+    : QObject(parent), backend_(std::move(backend)), notices_(std::make_shared<NoticeTarget>()) {
+  notices_->target = this;
+  backend_->SetChangeCallback([notices = notices_] {
+    std::lock_guard lock(notices->mutex);
+    if (notices->target) QMetaObject::invokeMethod(notices->target, "Refresh", Qt::QueuedConnection);
+  });
+  devices_ = backend_->Enumerate();
+  const bool monitored = StartUdevMonitor();
+  poll_.setInterval(monitored ? kPollWithMonitorMs : kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &HidDeviceController::Refresh);
+  poll_.start();
+}
+
+HidDeviceController::~HidDeviceController() {
+  {
+    std::lock_guard lock(notices_->mutex);
+    notices_->target = nullptr;
+  }
+  backend_->SetChangeCallback({});
+  StopUdevMonitor();
+}
+
+void HidDeviceController::SetOnDeviceChange(std::function<void()> handler) {
+  onDeviceChange_ = std::move(handler);
+  if (onDeviceChange_) onDeviceChange_();
+}
+
+void HidDeviceController::Refresh() {
+  std::vector<HidDeviceInfo> now = backend_->Enumerate();
+  const bool changed = !std::equal(now.begin(), now.end(), devices_.begin(), devices_.end(), SameDevice);
+  if (!changed) return;
+  devices_ = std::move(now);
+  if (onDeviceChange_) onDeviceChange_();
+}
+
+std::unique_ptr<HidDevice> HidDeviceController::CheckOutByCallback(
+    const std::function<bool(const HidDeviceInfo&)>& match) {
+  for (const HidDeviceInfo& info : devices_) {
+    if (checkedOut_.count(info.path) || !match(info)) continue;
+    auto device = backend_->Open(info);
+    if (!device) return nullptr;
+    checkedOut_.insert(info.path);
+    return device;
+  }
+  return nullptr;
+}
+
+void HidDeviceController::CheckIn(const HidDevice& device) { checkedOut_.erase(device.Info().path); }
+
+bool HidDeviceController::IsPlugged(const HidDevice& device) const {
+  const std::string& path = device.Info().path;
+  return std::any_of(devices_.begin(), devices_.end(), [&](const HidDeviceInfo& d) { return d.path == path; });
+}
+
+bool HidDeviceController::StartUdevMonitor() {
+#ifdef __linux__
+  udev_ = udev_new();
+  if (!udev_) return false;
+  monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
+  if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+      udev_monitor_enable_receiving(monitor_) < 0) {
+    StopUdevMonitor();
+    return false;
+  }
+  const int fd = udev_monitor_get_fd(monitor_);
+  if (fd < 0) {
+    StopUdevMonitor();
+    return false;
+  }
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, [this] {
+    // Drain the event; what changed is read from the list itself.
+    if (udev_device* d = udev_monitor_receive_device(monitor_)) udev_device_unref(d);
+    Refresh();
+  });
+  return true;
+#else
+  // Elsewhere the periodic look is the notification.
+  return false;
+#endif
+}
+
+void HidDeviceController::StopUdevMonitor() {
+  delete notifier_;
+  notifier_ = nullptr;
+#ifdef __linux__
+  if (monitor_) udev_monitor_unref(monitor_);
+  if (udev_) udev_unref(udev_);
+#endif
+  monitor_ = nullptr;
+  udev_ = nullptr;
+}
+
+}  // namespace zi516

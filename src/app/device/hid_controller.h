@@ -1,0 +1,78 @@
+#pragma once
+// HidDeviceController: the program's view of the attached HID devices. It keeps the list
+// of devices, tells the main window when that list has changed, and hands out ("checks
+// out") the device the window takes. Changes come from the libudev monitor on Linux,
+// from the backend itself where it knows (the simulated instrument), and from a periodic
+// look at the list, which also covers systems without a udev daemon.
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/device/hid/hid_device.h"
+
+struct udev;
+struct udev_monitor;
+class QSocketNotifier;
+
+namespace zi516 {
+
+class HidDeviceController : public QObject {
+  Q_OBJECT
+ public:
+  // Interval of the periodic look when no udev monitor runs, and with one (a safety net).
+  static constexpr int kPollMs = 1000;
+  static constexpr int kPollWithMonitorMs = 3000;
+
+  explicit HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent = nullptr);
+  ~HidDeviceController() override;
+
+  // The backend chosen by ZI516_DEVICE ("sim" or "hid", the default). An unknown name
+  // falls back to "hid" with a warning on stderr.
+  static std::unique_ptr<HidBackend> BackendFromEnvironment();
+
+  // Sets the change handler and runs it once at once, as attaching it does.
+  void SetOnDeviceChange(std::function<void()> handler);
+
+  // Opens the first listed device, not yet checked out, that `match` accepts, and marks
+  // it checked out. Null when none matches or the matching one cannot be opened.
+  std::unique_ptr<HidDevice> CheckOutByCallback(const std::function<bool(const HidDeviceInfo&)>& match);
+  // Gives a checked-out device back (before it is freed).
+  void CheckIn(const HidDevice& device);
+  // False once the device has left the list of attached devices.
+  bool IsPlugged(const HidDevice& device) const;
+
+  const std::vector<HidDeviceInfo>& Devices() const { return devices_; }
+  HidBackend& Backend() { return *backend_; }
+
+ public slots:
+  // Reads the list again; when it differs from the last one, runs the change handler.
+  void Refresh();
+
+ private:
+  bool StartUdevMonitor();
+  void StopUdevMonitor();
+
+  // Lets the backend's own change notices (from any thread) reach this object only while
+  // it exists.
+  struct NoticeTarget {
+    std::mutex mutex;
+    HidDeviceController* target = nullptr;
+  };
+
+  std::unique_ptr<HidBackend> backend_;
+  std::vector<HidDeviceInfo> devices_;
+  std::set<std::string> checkedOut_;
+  std::function<void()> onDeviceChange_;
+  std::shared_ptr<NoticeTarget> notices_;
+  QTimer poll_;
+  struct udev* udev_ = nullptr;
+  struct udev_monitor* monitor_ = nullptr;
+  QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace zi516

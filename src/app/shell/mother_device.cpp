@@ -1,0 +1,158 @@
+// The main window's share of the device link: connection, report hand-over from the
+// reader thread, sending, the status request and the routing of inbound messages.
+#include <QCoreApplication>
+#include <QLocale>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "app/device/hid_controller.h"
+#include "app/shell/mother.h"
+#include "app/ui/info.h"
+#include "core/base/gbk.h"
+#include "core/base/tick.h"
+#include "core/device/instrument_match.h"
+#include "core/device/status_request.h"
+
+namespace zi516 {
+
+const QEvent::Type CommNotifyEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+ReportRing& SharedReportRing() {
+  // One ring per process, kept across readers, so SlotIndex carries on after a reconnect.
+  static ReportRing ring;
+  return ring;
+}
+
+namespace {
+
+const char* const kDeviceMutexName = "516";
+
+QString FromGbk(std::span<const uint8_t> bytes) {
+  return QString::fromStdString(GbkToUtf8Lossy({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
+}
+
+QString FromGbk(const std::string& bytes) { return QString::fromStdString(GbkToUtf8Lossy(bytes)); }
+
+// The reader thread's hand-over: an event to the main window once it is there.
+bool PostToMainWindow(uint32_t slot) {
+  TfmMother* window = MainWindowHandle.load(std::memory_order_acquire);
+  if (window == nullptr) return false;  // not yet created: the report is dropped
+  QCoreApplication::postEvent(window, new CommNotifyEvent(slot));
+  return true;
+}
+
+}  // namespace
+
+void TfmMother::ReleaseDevice() {
+  ReaderThread.reset();  // stops and joins
+  DeviceMutex.reset();
+  if (CurrentDevice) {
+    HidCtl->CheckIn(*CurrentDevice);
+    CurrentDevice.reset();
+  }
+}
+
+void TfmMother::HidCtlDeviceChange() {
+  if (CurrentDevice && !HidCtl->IsPlugged(*CurrentDevice)) {
+    ReleaseDevice();
+    DeviceStatus.Clear();
+  }
+  if (CurrentDevice) return;  // still attached: nothing changes
+
+  CurrentDevice = HidCtl->CheckOutByCallback(MatchInstrument);
+  SetStatusPanelText(0, CurrentDevice ? QStringLiteral("设备已连接") : QStringLiteral("设备未连接"));
+  if (!CurrentDevice) return;
+
+  // Only one running instance reads the instrument.
+  DeviceMutex = std::make_unique<NamedMutex>(kDeviceMutexName);
+  if (DeviceMutex->alreadyExists()) {
+    DeviceMutex.reset();
+    return;
+  }
+  ReaderThread = std::make_unique<TDevInThread>(*CurrentDevice, SharedReportRing(), *ReplyAssembler,
+                                                &PostToMainWindow);
+  if (Timer1 != nullptr) Timer1->start();
+}
+
+bool TfmMother::SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length) {
+  const bool readerRunning = ReaderThread && !ReaderThread->Finished();
+  return zi516::SendDeviceMessage(CurrentDevice.get(), readerRunning, type, payload, length);
+}
+
+bool TfmMother::SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, int32_t length) {
+  if (SendDeviceMessage(type, payload, length)) return true;
+  Dialogs::Message(this, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"), QStringLiteral("错误"),
+                   MessageButtons::Ok, MessageIcon::Warning);
+  return false;
+}
+
+bool TfmMother::RequestStatus() {
+  return zi516::RequestStatus(CurrentDevice.get(), ReaderThread.get(), *ReplyAssembler, DeviceStatus, TickCount());
+}
+
+void TfmMother::customEvent(QEvent* event) {
+  if (event->type() == CommNotifyEvent::kType) {
+    WMCommNotify(static_cast<CommNotifyEvent*>(event)->Slot);
+    return;
+  }
+  QMainWindow::customEvent(event);
+}
+
+void TfmMother::WMCommNotify(uint32_t slot) {
+  ReportRing& ring = SharedReportRing();
+  AssembleReport(*InboundAssembler, ring.Body(slot));
+  ring.Release(slot);
+  if (!InboundAssembler->IsComplete()) return;
+  // Cleared before the dispatch: a consumer may run a nested event loop, during which
+  // later reports are assembled into the same buffer (consumers copy what they keep).
+  InboundAssembler->ClearComplete();
+  DispatchInbound(InboundAssembler->Type, InboundAssembler->Message());
+}
+
+void TfmMother::DispatchInbound(uint32_t type, std::span<const uint8_t> payload) {
+  switch (type) {
+    case MessageType::kLogLine: {
+      // The text up to its zero, or to the payload's end when the zero is missing.
+      const auto zero = std::find(payload.begin(), payload.end(), uint8_t{0});
+      if (fmInfo != nullptr) fmInfo->AppendLogLine(FromGbk(payload.first(zero - payload.begin())));
+      break;
+    }
+    case MessageType::kCodeCaptured:
+      AddCodeRow(ParseCodeRecord(payload));
+      break;
+    // An uploaded test file (type 3) and a waveform (type 5) go to their consumers once
+    // the program has them; every other type is ignored.
+    default:
+      break;
+  }
+}
+
+void TfmMother::AddCodeRow(const CodeRecord& record) {
+  const std::string sep = QLocale().decimalPoint().toStdString();
+  auto* item = new QTreeWidgetItem(ListView3);
+  item->setText(0, FromGbk(record.formatText));
+  item->setText(1, QString::fromStdString(CarrierText(record.carrier, sep)));
+  item->setText(2, QString::fromStdString(AmplitudeText(record.amplitude, sep)));
+  item->setText(3, FromGbk(record.fullCode));
+  if (ListView3->topLevelItemCount() > kMaxCodeRows) delete ListView3->takeTopLevelItem(0);
+  ListView3->scrollToBottom();
+}
+
+void TfmMother::menuViewDeviceInfoClick() {
+  Dialogs::Message(this, QString::fromStdString(DeviceInfoText(DeviceStatus)), QStringLiteral("设备信息"),
+                   MessageButtons::Ok, MessageIcon::Information);
+}
+
+void TfmMother::N1Click() {
+  if (fmInfo != nullptr) fmInfo->show();
+}
+
+void TfmMother::N2Click() {
+  const uint8_t unused = 0;
+  SendDeviceMessage(MessageType::kReadStatus, &unused, 1);
+}
+
+}  // namespace zi516

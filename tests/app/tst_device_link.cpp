@@ -1,0 +1,220 @@
+// The main window's device link against the simulated instrument: connection states,
+// the code list, the log memo, the status request and the device-information box.
+#include <QLocale>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+
+#include "app/device/hid_controller.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/mother.h"
+#include "app/ui/info.h"
+#include "core/base/named_mutex.h"
+#include "core/device/code_record.h"
+#include "core/device/device_status.h"
+#include "core/sim/sim_backend.h"
+
+using namespace zi516;
+
+namespace {
+
+sim::SimInstrument& Instrument(TfmMother& w) {
+  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
+  Q_ASSERT(backend != nullptr);
+  return backend->Instrument();
+}
+
+std::vector<uint8_t> CodePayload(const CodeRecord& r) {
+  const std::string wire = SerializeCodeRecord(r);
+  return {wire.begin(), wire.end()};
+}
+
+QStringList RowTexts(QTreeWidget* list, int row) {
+  QStringList texts;
+  for (int c = 0; c < 4; ++c) texts << list->topLevelItem(row)->text(c);
+  return texts;
+}
+
+}  // namespace
+
+class TestDeviceLink : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    // Our own runtime folder: the device lock "516" and the instance socket stay ours.
+    runtime_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(runtime_->isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    qputenv("ZI516_DEVICE", "sim");
+    QLocale::setDefault(QLocale::c());
+  }
+  void cleanup() {
+    delete fmInfo;
+    fmInfo = nullptr;
+  }
+
+  void connectsAndStartsTheReader() {
+    TfmMother w;
+    QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    QVERIFY(w.ReaderThread != nullptr);
+    QVERIFY(w.DeviceMutex != nullptr && w.DeviceMutex->held());
+  }
+
+  void unplugReleasesAndReplugReconnects() {
+    TfmMother w;
+    QVERIFY(w.RequestStatus());
+    QVERIFY(!w.DeviceStatus.Empty());
+    w.Timer1->stop();
+
+    Instrument(w).Unplug();
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
+    QVERIFY(w.ReaderThread == nullptr);
+    QVERIFY(w.CurrentDevice == nullptr);
+    QVERIFY(w.DeviceMutex == nullptr);
+    QVERIFY(w.DeviceStatus.Empty());
+    QVERIFY(!w.Timer1->isActive());
+
+    Instrument(w).Plug();
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    QVERIFY(w.ReaderThread != nullptr);
+    QVERIFY(w.Timer1->isActive());  // the status request follows the new connection
+    QVERIFY(w.RequestStatus());
+  }
+
+  void anotherInstanceHoldingTheInstrumentStartsNoReader() {
+    NamedMutex other("516");  // stands for a second running instance that reads it
+    QVERIFY(other.held());
+    TfmMother w;
+    QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    QVERIFY(w.ReaderThread == nullptr);
+    QVERIFY(!w.RequestStatus());
+
+    ScriptedDialogs dialogs;
+    const uint8_t request[4] = {};
+    QVERIFY(!w.SendDeviceMessageOrWarn(MessageType::kUploadRequest, request, 4));
+    w.N2Click();  // the read-status command fails silently
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("错误"));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Warning);
+  }
+
+  void capturedCodesReachTheList() {
+    TfmMother w;
+    const int before = w.ListView3->topLevelItemCount();
+    Instrument(w).CaptureCode();
+    QTRY_VERIFY(w.ListView3->topLevelItemCount() > before);
+    const QStringList row = RowTexts(w.ListView3, w.ListView3->topLevelItemCount() - 1);
+    QVERIFY(!row[0].isEmpty());
+    QVERIFY(!row[3].isEmpty());
+  }
+
+  void rowTextsFollowTheLocale() {
+    qputenv("ZI516_DEVICE", "hid");  // no instrument: only our codes enter the list
+    QLocale::setDefault(QLocale(QLocale::German));
+    TfmMother w;
+    const auto a = CodePayload({3667, 1235, "NEC", "00 FF 12 ED"});
+    const auto b = CodePayload({0xFFFF, 4, "", "1"});
+    w.DispatchInbound(MessageType::kCodeCaptured, a);
+    w.DispatchInbound(MessageType::kCodeCaptured, b);
+    QCOMPARE(RowTexts(w.ListView3, 0), (QStringList{"NEC", "36,67", "1,24", "00 FF 12 ED"}));
+    QCOMPARE(RowTexts(w.ListView3, 1), (QStringList{"", "---", "0,00", "1"}));
+  }
+
+  void the501stRowDropsTheFirstAndTheListShowsTheNewest() {
+    qputenv("ZI516_DEVICE", "hid");
+    TfmMother w;
+    w.show();
+    for (int i = 1; i <= 501; ++i)
+      w.DispatchInbound(MessageType::kCodeCaptured, CodePayload({3800, 1500, "NEC", std::to_string(i)}));
+    QCOMPARE(w.ListView3->topLevelItemCount(), TfmMother::kMaxCodeRows);
+    QCOMPARE(w.ListView3->topLevelItem(0)->text(3), QStringLiteral("2"));
+    QCOMPARE(w.ListView3->topLevelItem(499)->text(3), QStringLiteral("501"));
+    QCoreApplication::processEvents();
+    QScrollBar* bar = w.ListView3->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+  }
+
+  void shortPayloadsAreReadOnlyUpToTheirEnd() {
+    qputenv("ZI516_DEVICE", "hid");
+    TfmMother w;
+    fmInfo = new TfmInfo();
+    // A code record cut inside its format text, the text without its zero.
+    auto code = CodePayload({3800, 1500, "NEC-EXTENDED", "AA"});
+    w.DispatchInbound(MessageType::kCodeCaptured, std::span(code).first(16 + 7));
+    QCOMPARE(RowTexts(w.ListView3, 0), (QStringList{"NEC-EXT", "38.00", "1.50", ""}));
+    // A log line without its terminating zero ends at the payload's end.
+    const uint8_t line[] = {'a', 'b', 'c', 'd'};
+    w.DispatchInbound(MessageType::kLogLine, std::span(line).first(3));
+    QCOMPARE(fmInfo->Memo1->toPlainText(), QStringLiteral("abc"));
+    // A status reply outside a request and unknown types change nothing.
+    const uint8_t junk[48] = {1};
+    w.DispatchInbound(MessageType::kStatusReply, junk);
+    w.DispatchInbound(99, junk);
+    QCOMPARE(w.ListView3->topLevelItemCount(), 1);
+    QCOMPARE(fmInfo->Memo1->toPlainText(), QStringLiteral("abc"));
+  }
+
+  void logLinesFromTheInstrumentReachTheHiddenInformationWindow() {
+    TfmMother w;
+    fmInfo = new TfmInfo();
+    QVERIFY(!fmInfo->isVisible());
+    const std::vector<uint8_t> gbk = {0xB2, 0xE2, 0xCA, 0xD4, ' ', 'o', 'k', 0};  // "测试 ok"
+    Instrument(w).SendLogLine(gbk);
+    QTRY_VERIFY(fmInfo->Memo1->toPlainText().contains(QStringLiteral("测试 ok")));
+  }
+
+  void theMemoKeepsTheLatest201Lines() {
+    TfmInfo info;
+    for (int i = 1; i <= 300; ++i) info.AppendLogLine(QStringLiteral("line %1").arg(i));
+    const QStringList lines = info.Memo1->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 201);
+    QCOMPARE(lines.first(), QStringLiteral("line 100"));
+    QCOMPARE(lines.last(), QStringLiteral("line 300"));
+  }
+
+  void aWrappedLineCountsAsSeveralDisplayLines() {
+    TfmInfo info;
+    info.AppendLogLine(QString(2000, QLatin1Char('x')));  // wraps at the memo's width
+    const int wrapped = info.MemoDisplayLines();
+    QVERIFY2(wrapped > 3, qPrintable(QString::number(wrapped)));
+    for (int i = 0; i < 200; ++i) info.AppendLogLine(QStringLiteral("s%1").arg(i));
+    // Each append beyond the limit took the first display line: the long line is being
+    // eaten one display line at a time and the memo stays at 201.
+    QCOMPARE(info.MemoDisplayLines(), 201);
+    QVERIFY(info.Memo1->document()->firstBlock().text().startsWith(QLatin1Char('x')));
+    QVERIFY(info.Memo1->document()->firstBlock().text().size() < 2000);
+  }
+
+  void statusAndTheDeviceInformationBox() {
+    TfmMother w;
+    ScriptedDialogs dialogs;
+    w.menuViewDeviceInfoClick();  // before any status: zeros and an empty date
+    QVERIFY(w.DeviceStatus.Empty());
+    QCOMPARE(dialogs.calls().at(0).text,
+             QStringLiteral("        序 列 号: 0000000000\n\n        硬件版本: 0.00\n\n        Bios版本: 0.00\n\n"
+                            "        固件版本: 0.00.00\n\n        固件日期: \n"));
+    QCOMPARE(dialogs.calls().at(0).caption, QStringLiteral("设备信息"));
+    QCOMPARE(dialogs.calls().at(0).icon, MessageIcon::Information);
+
+    w.Timer1Timer();  // the timer's tick requests the status once
+    QVERIFY(!w.Timer1->isActive());
+    QCOMPARE(w.DeviceStatus.SerialNumber(), Instrument(w).Identity().serialNumber);
+    w.menuViewDeviceInfoClick();
+    QCOMPARE(dialogs.calls().at(1).text, QString::fromStdString(DeviceInfoText(w.DeviceStatus)));
+    QVERIFY(dialogs.calls().at(1).text.contains(
+        QStringLiteral("%1").arg(Instrument(w).Identity().serialNumber, 10, 10, QLatin1Char('0'))));
+  }
+
+ private:
+  std::unique_ptr<QTemporaryDir> runtime_;
+};
+
+QTEST_MAIN(TestDeviceLink)
+#include "tst_device_link.moc"
