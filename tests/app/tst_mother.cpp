@@ -136,8 +136,10 @@ class TestMother : public QObject {
   }
 
   void statusBarPanels() {
+    qputenv("ZI516_DEVICE", "hid");  // no instrument attached
     TfmMother w;
-    QCOMPARE(w.StatusPanelText(0), QString());
+    // The first device check runs while the window is built.
+    QCOMPARE(w.StatusPanelText(0), QString::fromUtf8("设备未连接"));
     QCOMPARE(w.StatusPanelText(1), QString::fromUtf8("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
     QCOMPARE(w.StatusPanelText(2), QString::fromUtf8("自动测试机模式采样灵敏度：0.5V"));
     const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
@@ -146,6 +148,7 @@ class TestMother : public QObject {
     QCOMPARE(panels[1]->width(), 100);
     w.SetStatusPanelText(0, QString::fromUtf8("设备已连接"));
     QCOMPARE(panels[0]->text(), QString::fromUtf8("设备已连接"));
+    qputenv("ZI516_DEVICE", "sim");
     w.SetStatusPanelText(3, QStringLiteral("ignored"));
     QCOMPARE(w.StatusPanelText(3), QString());
     QCOMPARE(w.StatusBar1->height(), 19);
