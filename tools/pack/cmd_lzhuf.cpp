@@ -56,9 +56,7 @@ int Expand(const std::vector<std::string>& args) {
     LzhufRelease(d);
     return 1;
   }
-  // A damaged stream may run a final match past the declared size; keep what it declares.
   std::vector<uint8_t> data = std::move(out->Data());
-  if (data.size() > d.ExpandedSize) data.resize(d.ExpandedSize);
   LzhufRelease(d);
   if (!WriteWholeFile(args[1], data)) {
     std::fprintf(stderr, "zi516-pack expand: cannot write '%s'\n", args[1].c_str());

@@ -1,5 +1,6 @@
 #include "core/firmware/lzhuf.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -188,7 +189,9 @@ class Output {
   static constexpr size_t kChunk = 64 * 1024;
   static constexpr size_t kSlack = F + 8;  // a whole match plus an 8-byte copy overrun
 
-  explicit Output(Stream& sink) : sink_(sink), win_(N + kChunk + kSlack) {
+  // Writes at most `limit` bytes to the sink: a damaged stream whose last match runs past
+  // the declared size still yields exactly that size.
+  Output(Stream& sink, uint64_t limit) : sink_(sink), win_(N + kChunk + kSlack), remaining_(limit) {
     std::memset(win_.data(), 0, F);
     std::memset(win_.data() + F, ' ', N - F);
     cur_ = win_.data() + N;
@@ -214,9 +217,11 @@ class Output {
 
   void Flush() {
     uint8_t* start = win_.data() + N;
-    const size_t n = static_cast<size_t>(cur_ - start);
-    if (n == 0) return;
-    if (sink_.Write(start, n) != n) failed_ = true;
+    const size_t produced = static_cast<size_t>(cur_ - start);
+    if (produced == 0) return;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(produced, remaining_));
+    if (n != 0 && sink_.Write(start, n) != n) failed_ = true;
+    remaining_ -= n;
     std::memmove(win_.data(), cur_ - N, N);
     cur_ = start;
   }
@@ -227,6 +232,7 @@ class Output {
   Stream& sink_;
   std::vector<uint8_t> win_;
   uint8_t* cur_;
+  uint64_t remaining_;
   bool failed_ = false;
 };
 
@@ -278,7 +284,7 @@ bool LzhufDecode(LzhufDecoder& context) {
   HuffTree tree;
   tree.Start();
   BitInput in(source);
-  Output out(*context.Sink);
+  Output out(*context.Sink, size);
 
   // 64-bit so that a final match running past a size near 2^32 cannot wrap the count.
   uint64_t count = 0;

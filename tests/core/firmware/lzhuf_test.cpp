@@ -230,12 +230,13 @@ TEST(LzhufDecode, ProgressFollowsEvery1024Bytes) {
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(rec.maxima, std::vector<uint32_t>{size});
     // One report as the count first passes 0, 1024, 2048, ... and one at the end. A final
-    // match may run past the size (the zero-bit tail here is not a well-formed end).
-    const size_t produced = r.out.size();
-    ASSERT_GE(produced, size);
-    const size_t passes = (produced - 1) / 1024 + 1;
-    ASSERT_EQ(rec.positions.size(), passes + 1);
-    for (size_t i = 0; i < passes; ++i) {
+    // match may carry the count up to 59 bytes past the size (the zero-bit tail here is not
+    // a well-formed end), but the output stops at the size.
+    EXPECT_EQ(r.out.size(), size);
+    const size_t fewest = (size - 1) / 1024 + 1, most = (size + 58) / 1024 + 1;
+    ASSERT_GE(rec.positions.size(), fewest + 1);
+    ASSERT_LE(rec.positions.size(), most + 1);
+    for (size_t i = 0; i + 1 < rec.positions.size(); ++i) {
       // Positions never exceed the size shown as the maximum.
       EXPECT_TRUE(rec.positions[i] > i * 1024 || rec.positions[i] == size) << rec.positions[i];
       EXPECT_LE(rec.positions[i], std::min<size_t>(i * 1024 + 60, size));  // one step past

@@ -197,9 +197,9 @@ TEST(LzhufRoundTrip, DamagedStreamStillGivesTheDeclaredSize) {
   for (size_t i = 20; i < packed.size(); i += 37) packed[i] ^= 0x5a;
   const Expanded e = Expand(packed);
   EXPECT_TRUE(e.ok);
-  EXPECT_GE(e.data.size(), 20000u);
-  EXPECT_LT(e.data.size(), 20000u + 60);
-  EXPECT_NE(Bytes(e.data.begin(), e.data.begin() + 20000), Prose(20000));
+  // Exactly the declared size, even where the damage makes a last match run past it.
+  EXPECT_EQ(e.data.size(), 20000u);
+  EXPECT_NE(e.data, Prose(20000));
 }
 
 }  // namespace
