@@ -45,7 +45,8 @@ int RunStatusCommand(const CliContext& ctx, const std::vector<std::string>& args
   if (!session) return Fail(error);
   // The byte means nothing to the instrument; zero is as good as any.
   const uint8_t payload[1] = {0};
-  if (!session->Send(MessageType::kReadStatus, payload)) return Fail("the read-status command could not be sent");
+  if (!session->Send(MessageType::kReadStatus, payload))
+    return Fail("the read-status command could not be sent");
   return 0;
 }
 
@@ -58,7 +59,8 @@ CliRegistration infoCommand({
 
 CliRegistration statusCommand({
     {"status-command"},
-    "status-command        asks the instrument to report its state (answers arrive as log lines)",
+    "status-command        sends the read-status command and ends (the instrument answers with a\n"
+    "                        log line, which this command does not wait for)",
     RunStatusCommand,
 });
 

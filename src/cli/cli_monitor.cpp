@@ -48,7 +48,8 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
   using Clock = std::chrono::steady_clock;
   std::optional<Clock::time_point> deadline;
   if (options->seconds)
-    deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options->seconds));
+    deadline = Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options->seconds));
 
   if (const std::string header = HeaderLine(options->format); !header.empty() && !PrintLine(header)) return 1;
   unsigned long printed = 0;
@@ -66,7 +67,8 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
       return 1;
     }
     if (next != DeviceSession::Next::Message) continue;
-    const std::string_view payload(reinterpret_cast<const char*>(message.Payload.data()), message.Payload.size());
+    const std::string_view payload(reinterpret_cast<const char*>(message.Payload.data()),
+                                   message.Payload.size());
     if (message.Type == MessageType::kCodeCaptured) {
       const CodeRecord record = ParseCodeRecord(message.Payload);
       if (!PrintLine(CodeLine(options->format, record, LocalArrivalTime(std::chrono::system_clock::now()))))
@@ -82,7 +84,8 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
 CliRegistration monitorCommand({
     {"monitor"},
     std::string(kUsage) +
-        "\n                        prints each captured code (time, format, carrier kHz, amplitude V, full code);\n"
+        "\n                        prints each captured code (time, format, carrier kHz, amplitude V, full "
+        "code);\n"
         "                        log lines go to stderr; stops after N codes, S seconds or Ctrl+C",
     RunMonitor,
 });

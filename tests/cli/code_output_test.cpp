@@ -58,12 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"jsonl_not_measured_is_null", MonitorFormat::Jsonl, Record(0xFFFF, 1, "", ""),
                  R"({"time":"2024-03-05 07:08:09.010","format":"","carrier_khz":null,"amplitude_v":0.00,)"
                  R"("full_code":""})"},
-        LineCase{"jsonl_escapes", MonitorFormat::Jsonl, Record(65534, 1500, "q\"b\\", "t\x01\n"),
-                 R"({"time":"2024-03-05 07:08:09.010","format":"q\"b\\","carrier_khz":655.34,"amplitude_v":1.50,)"
-                 R"("full_code":"t\u0001\n"})"},
-        LineCase{"jsonl_decodes_gbk", MonitorFormat::Jsonl, Record(3800, 1500, kGbkFormat, "\x81"),
-                 R"({"time":"2024-03-05 07:08:09.010","format":"格式","carrier_khz":38.00,"amplitude_v":1.50,)"
-                 "\"full_code\":\"\xEF\xBF\xBD\"}"},
+        LineCase{
+            "jsonl_escapes", MonitorFormat::Jsonl, Record(65534, 1500, "q\"b\\", "t\x01\n"),
+            R"({"time":"2024-03-05 07:08:09.010","format":"q\"b\\","carrier_khz":655.34,"amplitude_v":1.50,)"
+            R"("full_code":"t\u0001\n"})"},
+        LineCase{
+            "jsonl_decodes_gbk", MonitorFormat::Jsonl, Record(3800, 1500, kGbkFormat, "\x81"),
+            R"({"time":"2024-03-05 07:08:09.010","format":"格式","carrier_khz":38.00,"amplitude_v":1.50,)"
+            "\"full_code\":\"\xEF\xBF\xBD\"}"},
         LineCase{"text_aligned", MonitorFormat::Text, Record(3800, 1500, "NEC", "00 FF"),
                  "2024-03-05 07:08:09.010  NEC                         38.00         1.50  00 FF"},
         LineCase{"text_not_measured_dashes", MonitorFormat::Text, Record(0xFFFF, 65535, "RC6", "x"),
@@ -97,8 +99,8 @@ TEST(CodeLine, CsvHeaderNamesTheColumnsAndJsonlHasNone) {
 // Whatever the instrument sends, each jsonl line is one JSON object that gives the texts
 // back unchanged.
 TEST(CodeLine, JsonlLinesParseBackToTheTexts) {
-  const std::string awkward[] = {"", "plain", "\"quoted\"", "back\\slash", "tab\tnl\ncr\r", "\x01\x1f\x7f",
-                                 "{\"a\":1}", kGbkFormat};
+  const std::string awkward[] = {
+      "", "plain", "\"quoted\"", "back\\slash", "tab\tnl\ncr\r", "\x01\x1f\x7f", "{\"a\":1}", kGbkFormat};
   for (const std::string& text : awkward) {
     const std::string line = CodeLine(MonitorFormat::Jsonl, Record(3800, 1500, text, text + "!"), kTime);
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
@@ -134,11 +136,8 @@ TEST(ArrivalTime, FormatsBrokenDownTimeWithMilliseconds) {
   t.tm_min = 4;
   t.tm_sec = 5;
   const std::pair<int, const char*> cases[] = {
-      {0, "2024-01-02 03:04:05.000"},
-      {7, "2024-01-02 03:04:05.007"},
-      {999, "2024-01-02 03:04:05.999"},
-      {1000, "2024-01-02 03:04:05.999"},
-      {-1, "2024-01-02 03:04:05.000"},
+      {0, "2024-01-02 03:04:05.000"},    {7, "2024-01-02 03:04:05.007"},  {999, "2024-01-02 03:04:05.999"},
+      {1000, "2024-01-02 03:04:05.999"}, {-1, "2024-01-02 03:04:05.000"},
   };
   for (const auto& [ms, text] : cases) EXPECT_EQ(ArrivalTimeText(t, ms), text) << ms;
 }

@@ -139,10 +139,12 @@ TEST_F(DeviceSessionTest, DeliversMessagesInOrderAndWholeAcrossReports) {
   // A full code long enough that the record takes several reports.
   const CodeRecord second{0xFFFF, 900, "RC6", std::string(300, 'A')};
   const std::string a = SerializeCodeRecord(first), b = SerializeCodeRecord(second);
-  instrument_->SendMessage(MessageType::kCodeCaptured, {reinterpret_cast<const uint8_t*>(a.data()), a.size()});
+  instrument_->SendMessage(MessageType::kCodeCaptured,
+                           {reinterpret_cast<const uint8_t*>(a.data()), a.size()});
   const uint8_t log[] = {'h', 'i', 0};
   instrument_->SendLogLine(log);
-  instrument_->SendMessage(MessageType::kCodeCaptured, {reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+  instrument_->SendMessage(MessageType::kCodeCaptured,
+                           {reinterpret_cast<const uint8_t*>(b.data()), b.size()});
 
   DeviceMessage m;
   ASSERT_EQ(session->NextMessage(m, 5s), DeviceSession::Next::Message);

@@ -82,8 +82,8 @@ std::optional<MonitorFormat> ParseMonitorFormat(std::string_view name) {
 
 std::string ArrivalTimeText(const std::tm& t, int millisecond) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                t.tm_hour, t.tm_min, t.tm_sec, std::clamp(millisecond, 0, 999));
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, std::clamp(millisecond, 0, 999));
   return buf;
 }
 
@@ -141,9 +141,9 @@ std::string CodeLine(MonitorFormat format, const CodeRecord& record, std::string
     case MonitorFormat::Text:
       break;
   }
-  return PadRight(std::string(time), 23) + "  " + PadRight(WithoutControls(formatText), kFormatColumn) + "  " +
-         PadLeft(CarrierText(record.carrier, "."), kNumberColumn) + "  " + PadLeft(amplitude, kNumberColumn) + "  " +
-         WithoutControls(fullCode);
+  return PadRight(std::string(time), 23) + "  " + PadRight(WithoutControls(formatText), kFormatColumn) +
+         "  " + PadLeft(CarrierText(record.carrier, "."), kNumberColumn) + "  " +
+         PadLeft(amplitude, kNumberColumn) + "  " + WithoutControls(fullCode);
 }
 
 std::string LogLineText(std::string_view payload) {

@@ -56,7 +56,8 @@ bool DeviceSession::Post(uint32_t slot) {
 }
 
 bool DeviceSession::Send(uint8_t type, std::span<const uint8_t> payload) {
-  return SendDeviceMessage(device_.get(), Connected(), type, payload.data(), static_cast<int32_t>(payload.size()));
+  return SendDeviceMessage(device_.get(), Connected(), type, payload.data(),
+                           static_cast<int32_t>(payload.size()));
 }
 
 bool DeviceSession::RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs) {
