@@ -18,6 +18,7 @@
 #include "core/device/code_record.h"
 #include "core/device/device_status.h"
 #include "core/sim/sim_backend.h"
+#include "core/sim/sim_content.h"
 
 using namespace zi516;
 
@@ -29,9 +30,14 @@ sim::SimInstrument& Instrument(TfmMother& w) {
   return backend->Instrument();
 }
 
-std::vector<uint8_t> CodePayload(const CodeRecord& r) {
-  const std::string wire = SerializeCodeRecord(r);
-  return {wire.begin(), wire.end()};
+// A captured-code payload as the instrument encodes it.
+std::vector<uint8_t> CodePayload(uint16_t carrier, uint16_t amplitude, std::string format, std::string fullCode) {
+  sim::CapturedCode c;
+  c.carrier = carrier;
+  c.amplitude = amplitude;
+  c.format = std::move(format);
+  c.fullCode = std::move(fullCode);
+  return sim::EncodeCodeRecord(c);
 }
 
 QStringList RowTexts(QTreeWidget* list, int row) {
@@ -118,8 +124,8 @@ class TestDeviceLink : public QObject {
     qputenv("ZI516_DEVICE", "hid");  // no instrument: only our codes enter the list
     QLocale::setDefault(QLocale(QLocale::German));
     TfmMother w;
-    const auto a = CodePayload({3667, 1235, "NEC", "00 FF 12 ED"});
-    const auto b = CodePayload({0xFFFF, 4, "", "1"});
+    const auto a = CodePayload(3667, 1235, "NEC", "00 FF 12 ED");
+    const auto b = CodePayload(0xFFFF, 4, "", "1");
     w.DispatchInbound(MessageType::kCodeCaptured, a);
     w.DispatchInbound(MessageType::kCodeCaptured, b);
     QCOMPARE(RowTexts(w.ListView3, 0), (QStringList{"NEC", "36,67", "1,24", "00 FF 12 ED"}));
@@ -131,7 +137,7 @@ class TestDeviceLink : public QObject {
     TfmMother w;
     w.show();
     for (int i = 1; i <= 501; ++i)
-      w.DispatchInbound(MessageType::kCodeCaptured, CodePayload({3800, 1500, "NEC", std::to_string(i)}));
+      w.DispatchInbound(MessageType::kCodeCaptured, CodePayload(3800, 1500, "NEC", std::to_string(i)));
     QCOMPARE(w.ListView3->topLevelItemCount(), TfmMother::kMaxCodeRows);
     QCOMPARE(w.ListView3->topLevelItem(0)->text(3), QStringLiteral("2"));
     QCOMPARE(w.ListView3->topLevelItem(499)->text(3), QStringLiteral("501"));
@@ -146,7 +152,7 @@ class TestDeviceLink : public QObject {
     TfmMother w;
     fmInfo = new TfmInfo();
     // A code record cut inside its format text, the text without its zero.
-    auto code = CodePayload({3800, 1500, "NEC-EXTENDED", "AA"});
+    auto code = CodePayload(3800, 1500, "NEC-EXTENDED", "AA");
     w.DispatchInbound(MessageType::kCodeCaptured, std::span(code).first(16 + 7));
     QCOMPARE(RowTexts(w.ListView3, 0), (QStringList{"NEC-EXT", "38.00", "1.50", ""}));
     // A log line without its terminating zero ends at the payload's end.

@@ -11,6 +11,7 @@
 
 #include "core/device/code_record.h"
 #include "core/sim/sim_backend.h"
+#include "core/sim/sim_content.h"
 
 namespace zi516::cli {
 namespace {
@@ -135,21 +136,27 @@ TEST_F(DeviceSessionTest, StatusRequestFailsWhenTheInstrumentDoesNotAnswer) {
 TEST_F(DeviceSessionTest, DeliversMessagesInOrderAndWholeAcrossReports) {
   auto session = OpenOk();
   ASSERT_NE(session, nullptr);
-  const CodeRecord first{3800, 1500, "NEC", "00 FF 20 DF"};
+  sim::CapturedCode first;
+  first.carrier = 3800;
+  first.amplitude = 1500;
+  first.format = "NEC";
+  first.fullCode = "00 FF 20 DF";
   // A full code long enough that the record takes several reports.
-  const CodeRecord second{0xFFFF, 900, "RC6", std::string(300, 'A')};
-  const std::string a = SerializeCodeRecord(first), b = SerializeCodeRecord(second);
-  instrument_->SendMessage(MessageType::kCodeCaptured,
-                           {reinterpret_cast<const uint8_t*>(a.data()), a.size()});
+  sim::CapturedCode second;
+  second.carrier = 0xFFFF;
+  second.amplitude = 900;
+  second.format = "RC6";
+  second.fullCode = std::string(300, 'A');
+  const std::vector<uint8_t> a = sim::EncodeCodeRecord(first), b = sim::EncodeCodeRecord(second);
+  instrument_->SendMessage(MessageType::kCodeCaptured, a);
   const uint8_t log[] = {'h', 'i', 0};
   instrument_->SendLogLine(log);
-  instrument_->SendMessage(MessageType::kCodeCaptured,
-                           {reinterpret_cast<const uint8_t*>(b.data()), b.size()});
+  instrument_->SendMessage(MessageType::kCodeCaptured, b);
 
   DeviceMessage m;
   ASSERT_EQ(session->NextMessage(m, 5s), DeviceSession::Next::Message);
   EXPECT_EQ(m.Type, MessageType::kCodeCaptured);
-  EXPECT_EQ(std::string(m.Payload.begin(), m.Payload.end()), a);
+  EXPECT_EQ(m.Payload, a);
   ASSERT_EQ(session->NextMessage(m, 5s), DeviceSession::Next::Message);
   EXPECT_EQ(m.Type, MessageType::kLogLine);
   ASSERT_EQ(session->NextMessage(m, 5s), DeviceSession::Next::Message);

@@ -39,19 +39,6 @@ CodeRecord ParseCodeRecord(std::span<const uint8_t> payload) {
   return r;
 }
 
-std::string SerializeCodeRecord(const CodeRecord& record) {
-  std::string out(kFullCodeOffset, '\0');
-  out[kCarrierOffset] = static_cast<char>(record.carrier & 0xFF);
-  out[kCarrierOffset + 1] = static_cast<char>(record.carrier >> 8);
-  out[kAmplitudeOffset] = static_cast<char>(record.amplitude & 0xFF);
-  out[kAmplitudeOffset + 1] = static_cast<char>(record.amplitude >> 8);
-  const size_t n = std::min(record.formatText.size(), kFormatWidth - 1);
-  std::copy_n(record.formatText.begin(), n, out.begin() + kFormatOffset);
-  out += record.fullCode;
-  out.push_back('\0');
-  return out;
-}
-
 std::string CarrierText(uint16_t carrier, std::string_view sep) {
   if (carrier == kCarrierNotMeasured) return "---";
   return Hundredths(carrier, sep);

@@ -22,9 +22,6 @@ struct CodeRecord {
 // payload's end (the format text also at its field's width minus one).
 CodeRecord ParseCodeRecord(std::span<const uint8_t> payload);
 
-// The instrument's side of the same layout (used by the simulated instrument and tests).
-std::string SerializeCodeRecord(const CodeRecord& record);
-
 // "38.00" for 3800: carrier / 100 with two decimals; "---" when not measured.
 std::string CarrierText(uint16_t carrier, std::string_view decimalSeparator);
 // Millivolts rounded to hundredths of a volt, halves up: (mV + 5) / 10 hundredths.

@@ -21,10 +21,6 @@ std::string DeviceStatus::FirmwareDate() const {
   return text;
 }
 
-void ScrambleStatus(DeviceStatus& status, uint32_t nonce) {
-  for (size_t i = 0; i < kDeviceStatusSize / 4; ++i) status.SetWord(i, (status.Word(i) ^ nonce) + kStatusAddend);
-}
-
 void UnscrambleStatus(DeviceStatus& status, uint32_t nonce) {
   for (size_t i = 0; i < kDeviceStatusSize / 4; ++i) status.SetWord(i, (status.Word(i) - kStatusAddend) ^ nonce);
 }

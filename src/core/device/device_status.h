@@ -29,9 +29,7 @@ struct DeviceStatus {
   void Clear() { bytes.fill(0); }
 };
 
-// The instrument's side: each word w becomes (w XOR nonce) + kStatusAddend.
-void ScrambleStatus(DeviceStatus& status, uint32_t nonce);
-// The program's side, word 0 first: w ← (w − kStatusAddend) XOR nonce.
+// Undoes the instrument's scrambling (w XOR nonce, then + kStatusAddend), word 0 first: w ← (w − kStatusAddend) XOR nonce.
 void UnscrambleStatus(DeviceStatus& status, uint32_t nonce);
 
 // The text of the device-information box (UTF-8): serial, hardware, BIOS and firmware

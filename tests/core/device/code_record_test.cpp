@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "core/sim/sim_content.h"
+
 namespace zi516 {
 namespace {
 
@@ -28,13 +30,18 @@ TEST(CodeRecordText, UsesTheGivenDecimalSeparator) {
   EXPECT_EQ(AmplitudeText(1234, "\xD9\xAB"), "1\xD9\xAB" "23");  // a multi-byte separator
 }
 
-TEST(CodeRecordParse, RoundTripsThroughTheWireLayout) {
-  CodeRecord in{3800, 1500, "NEC", "00FF:12ED"};
-  const std::string wire = SerializeCodeRecord(in);
+TEST(CodeRecordParse, ReadsWhatTheInstrumentWrites) {
+  sim::CapturedCode in;
+  in.carrier = 3800;
+  in.amplitude = 1500;
+  in.format = "NEC";
+  in.fullCode = "00FF:12ED";
+  in.sequence = 0xFFFFFFFF;  // the leading bytes the program does not read
+  const std::vector<uint8_t> wire = sim::EncodeCodeRecord(in);
   ASSERT_EQ(wire.size(), 67u + 9 + 1);
-  EXPECT_EQ(static_cast<uint8_t>(wire[12]), 0xD8);  // 3800 = 0x0ED8, little-endian
-  EXPECT_EQ(static_cast<uint8_t>(wire[13]), 0x0E);
-  const CodeRecord out = ParseCodeRecord(std::span(reinterpret_cast<const uint8_t*>(wire.data()), wire.size()));
+  EXPECT_EQ(wire[12], 0xD8);  // 3800 = 0x0ED8, little-endian
+  EXPECT_EQ(wire[13], 0x0E);
+  const CodeRecord out = ParseCodeRecord(wire);
   EXPECT_EQ(out.carrier, 3800);
   EXPECT_EQ(out.amplitude, 1500);
   EXPECT_EQ(out.formatText, "NEC");

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/base/protocol_constants.h"
+#include "core/sim/sim_protocol.h"
 
 namespace zi516 {
 namespace {
@@ -23,19 +24,19 @@ DeviceStatus SampleStatus() {
 TEST(DeviceStatus, UnscrambleUndoesTheInstrumentsScrambling) {
   for (uint32_t nonce : {0u, 1u, 0x80000000u, 0xFFFFFFFFu, 0x12345678u}) {
     const DeviceStatus plain = SampleStatus();
-    DeviceStatus wire = plain;
-    ScrambleStatus(wire, nonce);
+    DeviceStatus wire;
+    wire.bytes = sim::ScrambleStatus(plain.bytes, nonce, kStatusAddend);  // as the instrument sends it
     EXPECT_NE(wire.bytes, plain.bytes);
     UnscrambleStatus(wire, nonce);
     EXPECT_EQ(wire.bytes, plain.bytes) << nonce;
   }
 }
 
-TEST(DeviceStatus, ScrambleIsXorThenAddend) {
+TEST(DeviceStatus, UnscrambleSubtractsTheAddendThenXors) {
   DeviceStatus s;
-  s.SetWord(0, 0x0000FFFF);
-  ScrambleStatus(s, 0x0F0F0F0F);
-  EXPECT_EQ(s.Word(0), (0x0000FFFFu ^ 0x0F0F0F0Fu) + kStatusAddend);
+  s.SetWord(0, (0x0000FFFFu ^ 0x0F0F0F0Fu) + kStatusAddend);
+  UnscrambleStatus(s, 0x0F0F0F0F);
+  EXPECT_EQ(s.Word(0), 0x0000FFFFu);
 }
 
 TEST(DeviceStatus, InfoTextOfAnEmptyRecord) {
