@@ -16,6 +16,7 @@
 #include "core/device/reader.h"
 #include "core/device/report_ring.h"
 #include "core/sim/sim_backend.h"
+#include "support/sim_device_fixture.h"
 
 namespace zi516 {
 namespace {
@@ -50,19 +51,9 @@ class SlotQueue {
   std::deque<uint32_t> q_;
 };
 
-class ReaderSimTest : public ::testing::Test {
+class ReaderSimTest : public testing_support::SimDeviceTest {
  protected:
-  void SetUp() override {
-    backend.Instrument().Plug();
-    const auto devices = backend.Enumerate();
-    const HidDeviceInfo* info = FindInstrument(devices);
-    ASSERT_NE(info, nullptr);
-    device = backend.Open(*info);
-    ASSERT_NE(device, nullptr);
-  }
-  void TearDown() override { reader.reset(); }
-
-  void StartReader() { reader = std::make_unique<TDevInThread>(*device, *ring, *reply, queue.Poster()); }
+  void StartReader() { SimDeviceTest::StartReader(queue.Poster()); }
 
   // Consumes posted slots into the inbound assembler as the main window does, until a
   // message completes; returns it (or nullopt when the posts stop).
@@ -78,14 +69,7 @@ class ReaderSimTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  std::shared_ptr<sim::ManualSimClock> clock = std::make_shared<sim::ManualSimClock>(1000);
-  sim::SimBackend backend{clock};
-  std::unique_ptr<HidDevice> device;
-  std::unique_ptr<ReportRing> ring = std::make_unique<ReportRing>();
-  std::unique_ptr<MessageAssembler> reply = std::make_unique<MessageAssembler>();
-  std::unique_ptr<MessageAssembler> inbound = std::make_unique<MessageAssembler>();
   SlotQueue queue;
-  std::unique_ptr<TDevInThread> reader;
 };
 
 TEST_F(ReaderSimTest, CapturedCodeAndLogLineArriveThroughTheRing) {

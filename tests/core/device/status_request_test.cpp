@@ -9,6 +9,7 @@
 #include "core/device/instrument_match.h"
 #include "core/device/report_ring.h"
 #include "core/sim/sim_backend.h"
+#include "support/sim_device_fixture.h"
 
 namespace zi516 {
 namespace {
@@ -66,25 +67,13 @@ TEST(WaitForReply, TakesOnlyTheWantedTypeAndLength) {
   }
 }
 
-class StatusRequestSim : public ::testing::Test {
+class StatusRequestSim : public testing_support::SimDeviceTest {
  protected:
+  // Normal-mode reports have nowhere to go here: only the reply assembler matters.
   void SetUp() override {
-    backend.Instrument().Plug();
-    const auto devices = backend.Enumerate();
-    const HidDeviceInfo* info = FindInstrument(devices);
-    ASSERT_NE(info, nullptr);
-    device = backend.Open(*info);
-    ASSERT_NE(device, nullptr);
-    reader = std::make_unique<TDevInThread>(*device, *ring, *reply, [](uint32_t) { return false; });
+    SimDeviceTest::SetUp();
+    StartReader([](uint32_t) { return false; });
   }
-  void TearDown() override { reader.reset(); }
-
-  std::shared_ptr<sim::ManualSimClock> clock = std::make_shared<sim::ManualSimClock>(1000);
-  sim::SimBackend backend{clock};
-  std::unique_ptr<HidDevice> device;
-  std::unique_ptr<ReportRing> ring = std::make_unique<ReportRing>();
-  std::unique_ptr<MessageAssembler> reply = std::make_unique<MessageAssembler>();
-  std::unique_ptr<TDevInThread> reader;
 };
 
 TEST_F(StatusRequestSim, UnscramblesTheInstrumentsIdentityEvenAfterALogLine) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir_test.h"
+
 namespace zi516 {
 namespace {
 
@@ -89,18 +91,7 @@ TEST(MemoryStreamWrite, WildSeekThenWriteIsRefusedNotFatal) {
   EXPECT_EQ(s.Size(), 0u);
 }
 
-class FileStreamTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zi516_stream_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+using FileStreamTest = testing_support::ScratchDirTest;
 
 TEST_F(FileStreamTest, CreateWriteSeekReadBack) {
   auto f = FileStream::Open(Path("a.bin"), FileStream::Mode::Create);

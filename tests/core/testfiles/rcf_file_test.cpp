@@ -9,6 +9,8 @@
 #include "core/io/stream.h"
 #include "core/testfiles/rcf.h"
 
+#include "support/scratch_dir_test.h"
+
 namespace zi516 {
 namespace {
 
@@ -106,18 +108,7 @@ TEST(RcfWrite, RefusingSinkAtAnyPointIsReported) {
   EXPECT_EQ(WriteRcf(exact, image), RcfResult::Ok);
 }
 
-class RcfFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zi516_rcf_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  fs::path dir_;
-};
+using RcfFileTest = testing_support::ScratchDirTest;
 
 TEST_F(RcfFileTest, SaveReplacesAndLoadReadsBack) {
   std::mt19937 rng(11);
