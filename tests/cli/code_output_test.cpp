@@ -25,6 +25,8 @@ struct LineCase {
   CodeRecord record;
   std::string expected;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class CodeLineTest : public testing::TestWithParam<LineCase> {};
 

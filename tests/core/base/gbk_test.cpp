@@ -14,6 +14,8 @@ struct Pair {
   std::string gbk;
   std::string utf8;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const Pair& c, std::ostream* os) { *os << c.name; }
 
 class GbkPairTest : public ::testing::TestWithParam<Pair> {};
 
@@ -42,6 +44,8 @@ struct Bad {
   const char* name;
   std::string text;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const Bad& c, std::ostream* os) { *os << c.name; }
 
 class GbkInvalidTest : public ::testing::TestWithParam<Bad> {};
 

@@ -28,6 +28,8 @@ struct ReadCase {
   size_t ask;
   size_t expect;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoryReadTest : public ::testing::TestWithParam<ReadCase> {};
 

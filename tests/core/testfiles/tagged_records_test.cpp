@@ -76,6 +76,8 @@ struct ValueCase {
   uint32_t want;
   uint64_t then;  // position afterwards
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
 
 class TaggedValueTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -129,6 +131,8 @@ struct StringCase {
   std::string want;  // the whole field, so stray bytes show
   uint64_t then;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.name; }
 
 class TaggedStringTest : public ::testing::TestWithParam<StringCase> {};
 

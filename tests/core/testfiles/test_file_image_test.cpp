@@ -15,6 +15,8 @@ struct FieldCase {
   size_t offset;
   std::vector<uint8_t> bytes;
 };
+// Test names show the case name, not the bytes of the case.
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
 
 class ImageLayoutTest : public ::testing::TestWithParam<FieldCase> {};
 
