@@ -25,6 +25,8 @@ class QtDialogs : public DialogBackend {
                             MessageButtons buttons, MessageIcon icon) override {
     QMessageBox box(parent);
     box.setWindowTitle(caption);
+    // Texts (some carry the instrument's own words) are shown as written, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
       case MessageIcon::None: box.setIcon(QMessageBox::NoIcon); break;
