@@ -5,6 +5,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace zi516 {
 
@@ -38,12 +39,12 @@ void TfmInfo::LayOutMemo() const {
 }
 
 int TfmInfo::MemoDisplayLines() const {
+  // An empty memo is one empty block, which holds no line yet.
+  if (Memo1->document()->isEmpty()) return 0;
   LayOutMemo();
   int lines = 0;
   for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next())
     lines += b.layout() ? std::max(1, b.layout()->lineCount()) : 1;
-  // An empty memo is one empty block, which holds no line yet.
-  if (Memo1->document()->isEmpty()) return 0;
   return lines;
 }
 
