@@ -1,6 +1,6 @@
 // Expands arbitrary bytes as an LZHUF stream. Any input must decode without a memory
-// error; the output must hold the declared size (at most one match more) and decoding
-// the same input twice must give the same bytes.
+// error; the output must hold exactly the declared size (a final match is cut there) and
+// decoding the same input twice must give the same bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ok || !out.empty()) std::abort();
     return 0;
   }
-  if (!ok || out.size() < declared || out.size() >= uint64_t{declared} + 60) std::abort();
+  if (!ok || out.size() != declared) std::abort();
   std::vector<uint8_t> again;
   uint32_t declared_again = 0;
   Expand(data, size, again, declared_again);

@@ -45,7 +45,7 @@ void LzhufInit(LzhufDecoder& context);
 // refused a byte (WriteFailed set; the whole stream is still processed), when Source or
 // Sink is missing, or when Source holds fewer than the 14 header bytes (nothing written,
 // ExpandedSize 0, Ratio 1.0). A damaged stream is not detected: it yields wrong data of
-// the declared size, plus at most the rest of a final match.
+// exactly the declared size (a final match that would run past it is cut there).
 bool LzhufDecode(LzhufDecoder& context);
 
 // Destroys Source and Sink, each if present, and leaves both empty.

@@ -10,6 +10,7 @@
 #include "core/base/bytes.h"
 #include "core/base/protocol_constants.h"
 #include "core/io/stream.h"
+#include "support/scratch_dir_test.h"
 
 namespace zi516 {
 namespace {
@@ -149,10 +150,14 @@ TEST(PackageTest, EntryEndingExactlyAtTheFileEndIsRead) {
   EXPECT_EQ(ExtractPackageEntry(f, 0).size(), size);
 }
 
-class ReadPackageEntryTest : public ::testing::Test {
+// Each case writes its executable into a folder of its own: cases run in parallel.
+class ReadPackageEntryTest : public testing_support::ScratchDirTest {
  protected:
-  std::string path_ = ::testing::TempDir() + "zi516_package_test.bin";
-  void TearDown() override { std::remove(path_.c_str()); }
+  std::string path_;
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    path_ = Path("zi516_package_test.bin");
+  }
 };
 
 TEST_F(ReadPackageEntryTest, ReadsFromTheFileAndLeavesThePositionAtTheEnd) {
