@@ -45,6 +45,7 @@ class TestMother : public QObject {
     // Keep the window's instance socket away from any real instance.
     QVERIFY(runtime_.isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    qunsetenv("ZI516_DEBUG");  // the debug menu stays hidden unless a test asks for it
   }
 
   void menuItems_data() {
@@ -54,7 +55,8 @@ class TestMother : public QObject {
     QTest::addColumn<int>("glyph");
     QTest::addColumn<bool>("visible");
     auto row = [](const char* name, const char* caption, QKeySequence key, int glyph, bool visible) {
-      QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << key << glyph << visible;
+      QTest::newRow(name) << QString::fromLatin1(name) << QString::fromUtf8(caption) << key << glyph
+                          << visible;
     };
     row("menuFile", "文件(&F)", {}, -1, true);
     row("menuOpen", "下载测试文件到设备", QKeySequence(Qt::CTRL | Qt::Key_O), 7, true);
@@ -114,6 +116,30 @@ class TestMother : public QObject {
     QCOMPARE(names(w.H1->actions(), false), QStringList({"N6", "N7", "menuAbout"}));
   }
 
+  void debugMenuOnlyForServiceStaff_data() {
+    QTest::addColumn<QByteArray>("value");  // of ZI516_DEBUG; null: not set
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("unset") << QByteArray() << false;
+    QTest::newRow("1") << QByteArray("1") << true;
+    QTest::newRow("0") << QByteArray("0") << false;
+    QTest::newRow("empty") << QByteArray("") << false;
+    QTest::newRow("yes") << QByteArray("yes") << false;
+  }
+  void debugMenuOnlyForServiceStaff() {
+    QFETCH(QByteArray, value);
+    QFETCH(bool, shown);
+    if (value.isNull()) {
+      qunsetenv("ZI516_DEBUG");
+    } else {
+      qputenv("ZI516_DEBUG", value);
+    }
+    TfmMother w;
+    qunsetenv("ZI516_DEBUG");
+    QCOMPARE(w.menuDebug->menuAction()->isVisible(), shown);
+    // Its three commands are there either way; only the menu is hidden.
+    for (QAction* a : w.menuDebug->actions()) QVERIFY(a->isVisible());
+  }
+
   void glyphsAreDistinctPictures() {
     const QList<QPixmap> list = MakeImageList();
     QCOMPARE(list.size(), 39);
@@ -140,7 +166,8 @@ class TestMother : public QObject {
     TfmMother w;
     // The first device check runs while the window is built.
     QCOMPARE(w.StatusPanelText(0), QString::fromUtf8("设备未连接"));
-    QCOMPARE(w.StatusPanelText(1), QString::fromUtf8("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
+    QCOMPARE(w.StatusPanelText(1),
+             QString::fromUtf8("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
     QCOMPARE(w.StatusPanelText(2), QString::fromUtf8("自动测试机模式采样灵敏度：0.5V"));
     const QList<QLabel*> panels = w.StatusBar1->findChildren<QLabel*>();
     QCOMPARE(panels.size(), 3);
@@ -219,9 +246,12 @@ class TestMother : public QObject {
     QTest::addColumn<QString>("qt");
     QTest::newRow("two pairs") << "ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"
                                << "ZI-516 Files(*.RCF) (*.RCF);;All Files(*.*) (*.*)";
-    QTest::newRow("one pair") << "Text|*.txt" << "Text (*.txt)";
-    QTest::newRow("dangling description") << "Text|*.txt|Lonely" << "Text (*.txt)";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("one pair") << "Text|*.txt"
+                              << "Text (*.txt)";
+    QTest::newRow("dangling description") << "Text|*.txt|Lonely"
+                                          << "Text (*.txt)";
+    QTest::newRow("empty") << ""
+                           << "";
   }
   void fileFilterConversion() {
     QFETCH(QString, pipe);
@@ -232,10 +262,14 @@ class TestMother : public QObject {
   void defaultSuffix_data() {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("dotted") << ".RCF" << "RCF";
-    QTest::newRow("pattern") << "*.RCF" << "RCF";
-    QTest::newRow("bare") << "RCF" << "RCF";
-    QTest::newRow("none") << "" << "";
+    QTest::newRow("dotted") << ".RCF"
+                            << "RCF";
+    QTest::newRow("pattern") << "*.RCF"
+                             << "RCF";
+    QTest::newRow("bare") << "RCF"
+                          << "RCF";
+    QTest::newRow("none") << ""
+                          << "";
   }
   void defaultSuffix() {
     QFETCH(QString, ext);

@@ -179,7 +179,8 @@ void TfmMother::CreateControls() {
   Timer1->start();
 
   SaveDialog1 = {QStringLiteral("ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"), QStringLiteral(".RCF"), {}};
-  OpenDialog1 = {QStringLiteral("ZI-516  Files(*.RCF)|*.RCF|All Files(*.*)|*.*"), QStringLiteral("*.RCF"), {}};
+  OpenDialog1 = {
+      QStringLiteral("ZI-516  Files(*.RCF)|*.RCF|All Files(*.*)|*.*"), QStringLiteral("*.RCF"), {}};
 }
 
 void TfmMother::CreateMenu() {
@@ -259,7 +260,8 @@ void TfmMother::FormCreate() {
 
   MainWindowHandle.store(this, std::memory_order_release);
 
-  menuDebug->menuAction()->setVisible(false);
+  // Hidden from users; service staff start the program with ZI516_DEBUG=1 to get it.
+  menuDebug->menuAction()->setVisible(qgetenv("ZI516_DEBUG") == "1");
   menuSystemSetup->setVisible(false);
   menuDeviceSetup->setVisible(false);
 

@@ -72,8 +72,8 @@ void TfmMother::HidCtlDeviceChange() {
     DeviceMutex.reset();
     return;
   }
-  ReaderThread = std::make_unique<TDevInThread>(*CurrentDevice, SharedReportRing(), *ReplyAssembler,
-                                                &PostToMainWindow);
+  ReaderThread =
+      std::make_unique<TDevInThread>(*CurrentDevice, SharedReportRing(), *ReplyAssembler, &PostToMainWindow);
   if (Timer1 != nullptr) Timer1->start();
 }
 
@@ -90,7 +90,8 @@ bool TfmMother::SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, in
 }
 
 bool TfmMother::RequestStatus() {
-  return zi516::RequestStatus(CurrentDevice.get(), ReaderThread.get(), *ReplyAssembler, DeviceStatus, TickCount());
+  return zi516::RequestStatus(CurrentDevice.get(), ReaderThread.get(), *ReplyAssembler, DeviceStatus,
+                              TickCount());
 }
 
 void TfmMother::customEvent(QEvent* event) {
@@ -123,8 +124,12 @@ void TfmMother::DispatchInbound(uint32_t type, std::span<const uint8_t> payload)
     case MessageType::kCodeCaptured:
       AddCodeRow(ParseCodeRecord(payload));
       break;
-    // An uploaded test file (type 3) and a waveform (type 5) go to their consumers once
-    // the program has them; every other type is ignored.
+    case MessageType::kWaveform:
+      // Kept by the window, hidden or not, until the next waveform replaces it.
+      if (fmInfo != nullptr) fmInfo->PlotCarrierWave(payload);
+      break;
+    // An uploaded test file (type 3) goes to its consumer once the program has it; every
+    // other type is ignored.
     default:
       break;
   }
