@@ -11,8 +11,6 @@
 namespace zi516::pack {
 namespace {
 
-constexpr uint32_t kFlashImageSize = 0x80000;
-
 int HexLoad(const std::vector<std::string>& args) {
   if (args.size() != 3 || (args[0] != "--flash" && args[0] != "--info")) {
     std::fprintf(stderr, "usage: zi516-pack hex-load --flash|--info IN.hex OUT.bin\n");
@@ -25,7 +23,7 @@ int HexLoad(const std::vector<std::string>& args) {
     return 1;
   }
   MemoryStream in(std::move(text));
-  std::vector<uint8_t> buffer(flash ? kFlashImageSize : kInfoBlockSize, 0);
+  std::vector<uint8_t> buffer(flash ? kFlashSize : kInfoBlockSize, 0);
   const uint32_t size = static_cast<uint32_t>(buffer.size());
   const uint32_t result =
       flash ? LoadHexFlashImage(buffer.data(), size, in) : LoadHexInfoBlock(buffer.data(), size, in);

@@ -15,10 +15,6 @@
 namespace zi516::pack {
 namespace {
 
-constexpr uint32_t kFlashImageSize = 0x80000;
-// The update sends the image from this offset; an image ending at or below it is unusable.
-constexpr uint32_t kSentRegionStart = 0x8000;
-
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -71,10 +67,10 @@ int Release(const std::vector<std::string>& args) {
   }
   // Refuse texts the program would reject, so a broken release never reaches a build.
   {
-    std::vector<uint8_t> image(kFlashImageSize, 0);
+    std::vector<uint8_t> image(kFlashSize, 0);
     MemoryStream s(flash_hex);
-    const uint32_t end = LoadHexFlashImage(image.data(), kFlashImageSize, s);
-    if (end <= kSentRegionStart) {
+    const uint32_t end = LoadHexFlashImage(image.data(), kFlashSize, s);
+    if (end <= kFirmwareStart) {
       std::fprintf(stderr, "zi516-pack: flash.hex %s\n",
                    end == 0 ? "is rejected by the loader" : "holds nothing above offset 0x8000");
       return 1;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-namespace zi516 {
+#include "core/firmware/firmware_layout.h"
 
-inline constexpr uint32_t kInfoBlockSize = 2048;
+namespace zi516 {
 
 // The 2048 bytes of the default information block (static storage; never changes).
 std::span<const uint8_t, kInfoBlockSize> DefaultInfoBlock();

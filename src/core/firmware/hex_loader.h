@@ -4,12 +4,11 @@
 // count ends the text. Lines end at LF, CR or CR LF.
 #include <cstdint>
 
+#include "core/firmware/firmware_layout.h"
 #include "core/io/stream.h"
 
 namespace zi516 {
 
-// Flash address that image offset 0 stands for.
-inline constexpr uint32_t kFlashBase = 0x08000000u;
 // Bytes of one record the loader holds: count, address (2), type, up to 251 data bytes,
 // checksum.
 inline constexpr uint32_t kHexRecordBufferSize = 256;

@@ -2,10 +2,9 @@
 #include <cstdint>
 #include <span>
 
-namespace zi516 {
+#include "core/firmware/firmware_layout.h"
 
-// Image offset where the summed (and sent) region of a firmware image begins.
-inline constexpr uint32_t kImageChecksumStart = 0x8000u;
+namespace zi516 {
 
 // The firmware image checksum: the sum modulo 2^32 of the little-endian 32-bit words at
 // image offsets 0x8000, 0x8004, 0x8008, ... for every offset below `end`. The image is

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/device/hid/hid_device.h"
+#include "core/firmware/firmware_layout.h"
 
 namespace zi516::sim {
 
@@ -42,20 +43,13 @@ inline constexpr size_t kHostHeaderSize = 10;                               // r
 inline constexpr size_t kHostFirstPayload = kReportSize - kHostHeaderSize;  // 55
 inline constexpr size_t kStatusSize = 48;
 inline constexpr size_t kTestFileImageSize = 9648;
-inline constexpr size_t kFirmwareBlockData = 2048;
-inline constexpr size_t kFirmwareBlockPayload = 12 + kFirmwareBlockData;  // 2060
 inline constexpr size_t kWaveformSamples = 5000;
 // The largest message the instrument takes: the biggest it is ever sent is a test file.
 // A header declaring more is not a message the instrument understands and is ignored.
 inline constexpr uint32_t kMaxHostPayload = 16384;
 
-// The instrument's flash: image offset 0 is flash address kFlashBase.
-inline constexpr uint32_t kFlashBase = 0x08000000u;
-inline constexpr uint32_t kFlashSize = 0x80000u;
-inline constexpr uint32_t kFirmwareStart = 0x8000u;  // image offset of the first block sent
-inline constexpr uint32_t kFirmwareLengthOffset = 0x8200u;
-inline constexpr uint32_t kFirmwareChecksumOffset = 0x8204u;
-inline constexpr uint32_t kInfoBlockOffset = 0xC000u;
+// The flash layout (kFlashBase, kFirmwareStart, kFirmwareBlockData ...) is the program's
+// own: core/firmware/firmware_layout.h.
 
 // One complete message from the program.
 struct HostMessageData {
