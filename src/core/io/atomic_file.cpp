@@ -1,0 +1,66 @@
+#include "core/io/atomic_file.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace zi516 {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A name beside `path` that no other writer (thread or process) picks at the same time.
+std::string TemporaryNameFor(const std::string& path) {
+  static std::atomic<uint32_t> counter{0};
+#ifdef _WIN32
+  const long pid = _getpid();
+#else
+  const long pid = static_cast<long>(::getpid());
+#endif
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return path + ".tmp" + std::to_string(pid) + "_" + std::to_string(counter.fetch_add(1)) + "_" +
+         std::to_string(static_cast<uint64_t>(now) & 0xFFFFFF);
+}
+
+bool FlushToDisk(std::FILE* f) {
+  if (std::fflush(f) != 0) return false;
+#ifdef _WIN32
+  return _commit(_fileno(f)) == 0;
+#else
+  return ::fsync(fileno(f)) == 0;
+#endif
+}
+
+}  // namespace
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+  const std::string temp = TemporaryNameFor(path);
+  // "x": never open a file that is already there.
+  std::FILE* f = std::fopen(temp.c_str(), "wbx");
+  if (f == nullptr) return false;
+  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  ok = FlushToDisk(f) && ok;
+  ok = std::fclose(f) == 0 && ok;
+  std::error_code ec;
+  if (ok) {
+    const fs::file_status existing = fs::status(path, ec);
+    if (!ec && fs::is_regular_file(existing)) fs::permissions(temp, existing.permissions(), ec);
+    ec.clear();
+    fs::rename(temp, path, ec);
+    ok = !ec;
+  }
+  if (!ok) fs::remove(temp, ec);
+  return ok;
+}
+
+}  // namespace zi516

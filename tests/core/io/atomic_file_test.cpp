@@ -1,0 +1,70 @@
+#include "core/io/atomic_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "core/io/stream.h"
+#include "support/file_size_limit.h"
+#include "support/scratch_dir_test.h"
+
+namespace zi516 {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public testing_support::ScratchDirTest {
+ protected:
+  std::vector<uint8_t> Read(const char* name) {
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(ReadWholeFile(Path(name), out));
+    return out;
+  }
+  size_t FilesInDir() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  }
+};
+
+TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNoTemporaryBehind) {
+  const std::vector<uint8_t> first(5000, 0x11), second = {1, 2, 3};
+  ASSERT_TRUE(WriteFileAtomically(Path("a.bin"), first));
+  EXPECT_EQ(Read("a.bin"), first);
+  ASSERT_TRUE(WriteFileAtomically(Path("a.bin"), second));
+  EXPECT_EQ(Read("a.bin"), second) << "a shorter content replaces, it does not overwrite the start";
+  ASSERT_TRUE(WriteFileAtomically(Path("empty.bin"), {}));
+  EXPECT_TRUE(Read("empty.bin").empty());
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
+TEST_F(AtomicFileTest, KeepsTheExistingFilesPermissions) {
+  ASSERT_TRUE(WriteFileAtomically(Path("p.bin"), std::vector<uint8_t>{1}));
+  fs::permissions(Path("p.bin"), fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(WriteFileAtomically(Path("p.bin"), std::vector<uint8_t>{2}));
+  EXPECT_EQ(fs::status(Path("p.bin")).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(AtomicFileTest, AFailureHalfWayLeavesTheOldFileWhole) {
+  const std::vector<uint8_t> old(100, 0x5A);
+  ASSERT_TRUE(WriteFileAtomically(Path("keep.bin"), old));
+  {
+    testing_support::FileSizeLimit full(4096);  // the disk fills up after 4 KiB
+    EXPECT_FALSE(WriteFileAtomically(Path("keep.bin"), std::vector<uint8_t>(100000, 0xA5)));
+    EXPECT_FALSE(WriteFileAtomically(Path("new.bin"), std::vector<uint8_t>(100000, 0xA5)));
+  }
+  EXPECT_EQ(Read("keep.bin"), old);
+  EXPECT_FALSE(fs::exists(Path("new.bin"))) << "a failed save must not leave a half-written file";
+  EXPECT_EQ(FilesInDir(), 1u) << "the temporary file must be removed";
+}
+
+TEST_F(AtomicFileTest, FailsWhereNoFileCanBe) {
+  fs::create_directories(Path("dir/inner"));
+  EXPECT_FALSE(WriteFileAtomically(Path("dir"), std::vector<uint8_t>{1})) << "a folder is not replaced";
+  EXPECT_TRUE(fs::is_directory(Path("dir/inner")));
+  EXPECT_FALSE(WriteFileAtomically(Path("no/such/folder/x.bin"), std::vector<uint8_t>{1}));
+  EXPECT_EQ(FilesInDir(), 1u);
+}
+
+}  // namespace
+}  // namespace zi516
