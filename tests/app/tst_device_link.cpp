@@ -7,12 +7,14 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QFile>
 #include <QtTest>
 #include <memory>
 
 #include "app/device/hid_controller.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/mother.h"
+#include "app/shell/single_instance.h"
 #include "app/ui/info.h"
 #include "core/base/named_mutex.h"
 #include "core/device/code_record.h"
@@ -56,6 +58,9 @@ class TestDeviceLink : public QObject {
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
+    InstallDir = QFile::encodeName(runtime_->path() + QLatin1Char('/')).toStdString();
+    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->path() + QStringLiteral("/sim.state")));
     qputenv("ZI516_DEVICE", "sim");
     QLocale::setDefault(QLocale::c());
   }

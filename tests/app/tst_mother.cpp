@@ -46,6 +46,9 @@ class TestMother : public QObject {
     QVERIFY(runtime_.isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
     qunsetenv("ZI516_DEBUG");  // the debug menu stays hidden unless a test asks for it
+    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
+    InstallDir = QFile::encodeName(runtime_.path() + QLatin1Char('/')).toStdString();
+    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_.path() + QStringLiteral("/sim.state")));
   }
 
   void menuItems_data() {

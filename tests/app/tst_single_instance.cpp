@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
+#include <QFile>
 #include <QtTest>
 #include <memory>
 
@@ -25,6 +26,9 @@ class TestSingleInstance : public QObject {
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
+    InstallDir = QFile::encodeName(runtime_->path() + QLatin1Char('/')).toStdString();
+    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->path() + QStringLiteral("/sim.state")));
   }
 
   void cleanup() {

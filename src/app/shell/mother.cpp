@@ -83,6 +83,7 @@ TfmMother::TfmMother(QWidget* parent) : QMainWindow(parent) {
   resize(kOuterWidth, kOuterHeight);
   CreateControls();
   CreateMenu();
+  LoadRecentFiles();
   FormCreate();
 }
 
@@ -241,6 +242,9 @@ void TfmMother::CreateMenu() {
   N7 = separator(H1, "N7");
   menuAbout = item(H1, "menuAbout", QStringLiteral("关于(&A)..."), kGlyphStar);
 
+  connect(menuFile, &QMenu::aboutToShow, this, &TfmMother::menuFileClick);
+  connect(menuOpen, &QAction::triggered, this, &TfmMother::menuOpenClick);
+  connect(menuClose, &QAction::triggered, this, &TfmMother::menuCloseClick);
   connect(menuViewDeviceInfo, &QAction::triggered, this, &TfmMother::menuViewDeviceInfoClick);
   connect(N1, &QAction::triggered, this, &TfmMother::N1Click);
   connect(N2, &QAction::triggered, this, &TfmMother::N2Click);
@@ -280,7 +284,7 @@ void TfmMother::FormShow() {
 }
 
 void TfmMother::FormDestroy() {
-  // Recent files are saved here.
+  SaveRecentFiles();
   instanceChannel_.Close();
   // Nothing may post to a window that is going away.
   TfmMother* self = this;

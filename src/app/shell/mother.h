@@ -2,12 +2,12 @@
 // The main window: the code list, the help text, the status bar and the menu that
 // reaches every command. It owns the device link (added by the device code).
 #include <QByteArray>
+#include <QEvent>
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
-#include <QEvent>
 #include <atomic>
 #include <memory>
 #include <span>
@@ -20,6 +20,7 @@
 #include "core/device/framing.h"
 #include "core/device/reader.h"
 #include "core/device/report_ring.h"
+#include "core/shell/recent_files.h"
 
 class QAction;
 class QLabel;
@@ -90,6 +91,30 @@ class TfmMother : public QMainWindow {
   void AddCodeRow(const CodeRecord& record);
   static constexpr int kMaxCodeRows = 500;
 
+  // Test files. menuOpenClick runs OpenDialog1 and downloads the chosen file;
+  // LoadAndDownloadTestFile reads an RCF file and sends it as a type-6 message, telling
+  // the user when the file is missing or unreadable; menuCloseClick asks the instrument
+  // for its test file; SaveUploadedTestFile saves the image of a type-3 message where
+  // SaveDialog1 says, atomically (an existing file survives a failed save).
+  void menuOpenClick();
+  void LoadAndDownloadTestFile(const QString& path);
+  void menuCloseClick();
+  void SaveUploadedTestFile(std::span<const uint8_t> payload);
+
+  // Recent files. menuFileClick runs each time the file menu opens and refills
+  // menuReopen; each item downloads its entry again (ReopenFileClick).
+  void menuFileClick();
+  void RebuildReopenMenu(QMenu* menu);
+  void ReopenFileClick(const QAction* item);
+  // Puts `path` at the top of RecentFiles; a path the file's 8-bit encoding cannot hold
+  // is left out rather than stored garbled.
+  void AddRecentFile(const QString& path);
+  // The paths of RecentFiles as the program spells them, most recent first.
+  QStringList RecentFilePaths() const;
+  // Where "Reopen.txt" lives: in InstallDir when the program may write there, otherwise
+  // in the user's configuration folder.
+  static QString RecentFilesPath();
+
   // Menu handlers of this window.
   void menuViewDeviceInfoClick();
   void N1Click();
@@ -139,6 +164,9 @@ class TfmMother : public QMainWindow {
   std::unique_ptr<MessageAssembler> ReplyAssembler = std::make_unique<MessageAssembler>();
   zi516::DeviceStatus DeviceStatus;
 
+  // Recent test files, loaded by the constructor and saved by FormDestroy.
+  zi516::RecentFiles RecentFiles;
+
  protected:
   void customEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
@@ -153,6 +181,8 @@ class TfmMother : public QMainWindow {
   void FitOuterSizeAndCentre();
   void RestoreAndRaise();
   void ReleaseDevice();
+  void LoadRecentFiles();
+  void SaveRecentFiles();
 
   QLabel* statusPanels_[kStatusPanelCount] = {};
   InstanceChannel instanceChannel_;

@@ -121,6 +121,9 @@ void TfmMother::DispatchInbound(uint32_t type, std::span<const uint8_t> payload)
       if (fmInfo != nullptr) fmInfo->AppendLogLine(FromGbk(payload.first(zero - payload.begin())));
       break;
     }
+    case MessageType::kTestFileUpload:
+      SaveUploadedTestFile(payload);
+      break;
     case MessageType::kCodeCaptured:
       AddCodeRow(ParseCodeRecord(payload));
       break;
@@ -128,8 +131,7 @@ void TfmMother::DispatchInbound(uint32_t type, std::span<const uint8_t> payload)
       // Kept by the window, hidden or not, until the next waveform replaces it.
       if (fmInfo != nullptr) fmInfo->PlotCarrierWave(payload);
       break;
-    // An uploaded test file (type 3) goes to its consumer once the program has it; every
-    // other type is ignored.
+    // Every other type is ignored.
     default:
       break;
   }

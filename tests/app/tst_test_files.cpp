@@ -1,0 +1,406 @@
+// Test files both ways through the main window against the simulated instrument: the
+// open and save dialogs, the messages of every failure, the hourglass, the type-3 save
+// with nested dialogs, atomic saving, and the recent-files list with its submenu.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+#include "app/device/hid_controller.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/mother.h"
+#include "app/shell/single_instance.h"
+#include "app/ui/info.h"
+#include "core/io/stream.h"
+#include "core/sim/sim_backend.h"
+#include "core/testfiles/rcf.h"
+#include "support/file_size_limit.h"
+
+using namespace zi516;
+
+namespace {
+
+sim::SimInstrument& Instrument(TfmMother& w) {
+  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
+  Q_ASSERT(backend != nullptr);
+  return backend->Instrument();
+}
+
+TestFileImage SampleImage(const std::string& title, uint16_t items) {
+  TestFileImage image;
+  image.SetText10(title);
+  image.SetByte12(7);
+  image.SetLong13(0xDEADBEEF);
+  image.SetWord14(514);
+  image.SetItemCount(items);
+  for (uint16_t i = 0; i < items; ++i) {
+    image.SetByte0(i, uint8_t(i + 1));
+    image.SetLong4(i, 1000u * i);
+    image.SetText5(i, "K" + std::to_string(i));
+  }
+  return image;
+}
+
+TestFileImage Load(const QString& path) {
+  TestFileImage image;
+  const RcfResult r = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
+  if (r != RcfResult::Ok) qWarning("cannot read %s: %s", qPrintable(path), RcfResultName(r));
+  return image;
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Answers dialogs like ScriptedDialogs and also notes the cursor each one was shown under;
+// `onSave` runs inside a save dialog, before it answers, as the dialog's event loop would.
+class RecordingDialogs : public ScriptedDialogs {
+ public:
+  QList<bool> hourglass;  // per call
+  std::function<void(int saveCall)> onSave;
+  int saves = 0;
+
+  MessageResult ShowMessage(QWidget* p, const QString& t, const QString& c, MessageButtons b,
+                            MessageIcon i) override {
+    NoteCursor();
+    return ScriptedDialogs::ShowMessage(p, t, c, b, i);
+  }
+  QString GetOpenFileName(QWidget* p, const FileDialogSettings& s) override {
+    NoteCursor();
+    return ScriptedDialogs::GetOpenFileName(p, s);
+  }
+  QString GetSaveFileName(QWidget* p, const FileDialogSettings& s) override {
+    NoteCursor();
+    const int call = saves++;
+    if (onSave) onSave(call);
+    return ScriptedDialogs::GetSaveFileName(p, s);
+  }
+
+ private:
+  void NoteCursor() {
+    const QCursor* c = QApplication::overrideCursor();
+    hourglass.append(c != nullptr && c->shape() == Qt::WaitCursor);
+  }
+};
+
+}  // namespace
+
+class TestTestFiles : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    qputenv("XDG_RUNTIME_DIR", dir_->path().toLocal8Bit());
+    qputenv("ZI516_DEVICE", "sim");
+    qputenv("ZI516_SIM_STATE", Path("sim.state").toLocal8Bit());
+    QDir(dir_->path()).mkdir(QStringLiteral("install"));
+    InstallDir = QFile::encodeName(Path("install/")).toStdString();
+  }
+  void cleanup() {
+    delete fmInfo;
+    fmInfo = nullptr;
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+  }
+
+  void dialogsHaveTheirOwnFiltersAndSuffix() {
+    TfmMother w;
+    RecordingDialogs dialogs;
+    w.menuOpenClick();  // cancelled
+    QCOMPARE(dialogs.calls().size(), 1);
+    const FileDialogSettings open = dialogs.calls()[0].settings;
+    QCOMPARE(open.filter, QStringLiteral("ZI-516  Files(*.RCF)|*.RCF|All Files(*.*)|*.*"));
+    QCOMPARE(Dialogs::QtDefaultSuffix(open.defaultExt), QStringLiteral("RCF"));
+    QCOMPARE(Dialogs::QtFileFilter(open.filter),
+             QStringLiteral("ZI-516  Files(*.RCF) (*.RCF);;All Files(*.*) (*.*)"));
+    QVERIFY(w.RecentFilePaths().isEmpty());
+
+    w.SaveUploadedTestFile(SampleImage("x", 1).bytes());  // cancelled: nothing written
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].kind, ScriptedDialogs::Kind::Save);
+    QCOMPARE(dialogs.calls()[1].settings.filter,
+             QStringLiteral("ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"));
+    QCOMPARE(Dialogs::QtDefaultSuffix(dialogs.calls()[1].settings.defaultExt), QStringLiteral("RCF"));
+    QCOMPARE(
+        QDir(dir_->path()).entryList(QStringList{QStringLiteral("*.RCF"), QStringLiteral("*.rcf")}).size(),
+        0);
+  }
+
+  void downloadSendsTheImageAndHeadsTheList() {
+    TfmMother w;
+    RecordingDialogs dialogs;
+    const TestFileImage image = SampleImage("下载", 3);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("one.rcf")).toStdString(), image) == RcfResult::Ok);
+    dialogs.AnswerFile(Path("one.rcf"));
+    w.menuOpenClick();
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().testFilesReceived, 1u);
+    QVERIFY(Instrument(w).TestFile() == std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()));
+    QCOMPARE(dialogs.calls().size(), 1);  // success is not announced
+    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("one.rcf"))});
+  }
+
+  void failuresTellTheUserAndRestoreTheCursor_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QByteArray wrongVersion(reinterpret_cast<const char*>(kRcfSignature.data()), 17);
+    wrongVersion.append("\x64\x00\x00\x00", 4);  // version 100
+    QByteArray badSignature = wrongVersion.left(16) + "X";
+    QTest::newRow("unknown format") << QByteArray("not a test file") << QStringLiteral("未知的文件格式！");
+    QTest::newRow("17th byte not zero") << badSignature << QStringLiteral("未知的文件格式！");
+    QTest::newRow("wrong version") << wrongVersion << QStringLiteral("文件版本错误！");
+    QTest::newRow("ends before the version") << wrongVersion.left(19) << QStringLiteral("文件版本错误！");
+  }
+  void failuresTellTheUserAndRestoreTheCursor() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    TfmMother w;
+    RecordingDialogs dialogs;
+    QFile f(Path("bad.rcf"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+    f.close();
+    w.LoadAndDownloadTestFile(Path("bad.rcf"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, message);
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::None);
+    QVERIFY(dialogs.hourglass[0]);  // shown while the file was being handled
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().testFilesReceived, 0u);
+    // Put on the list before its format was known.
+    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("bad.rcf"))});
+  }
+
+  void aMissingFileChangesNothing() {
+    TfmMother w;
+    RecordingDialogs dialogs;
+    w.LoadAndDownloadTestFile(Path("nowhere.rcf"));
+    w.LoadAndDownloadTestFile(dir_->path());  // a folder is no file
+    w.LoadAndDownloadTestFile(QString());     // an empty path says nothing
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("文件不存在"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QVERIFY(!dialogs.hourglass[0]);
+    QVERIFY(w.RecentFilePaths().isEmpty());
+  }
+
+  void anUnreadableFileIsReportedAsTheErrorBoxDoes() {
+    if (geteuid() == 0) QSKIP("root reads every file");
+    TfmMother w;
+    RecordingDialogs dialogs;
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("locked.rcf")).toStdString(), SampleImage("a", 1)) ==
+            RcfResult::Ok);
+    QFile::setPermissions(Path("locked.rcf"), QFileDevice::Permissions());
+    w.LoadAndDownloadTestFile(Path("locked.rcf"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text,
+             QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(Path("locked.rcf")));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Error);
+    QCOMPARE(w.RecentFilePaths().size(), 1);
+  }
+
+  void downloadWithoutInstrumentWarnsAfterReading() {
+    TfmMother w;
+    w.Timer1->stop();
+    Instrument(w).Unplug();
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
+    RecordingDialogs dialogs;
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("a.rcf")).toStdString(), SampleImage("a", 1)) ==
+            RcfResult::Ok);
+    w.LoadAndDownloadTestFile(Path("a.rcf"));
+    w.menuCloseClick();
+    QCOMPARE(dialogs.calls().size(), 2);
+    for (const auto& call : dialogs.calls()) {
+      QCOMPARE(call.text, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"));
+    }
+    QCOMPARE(w.RecentFilePaths().size(), 1);
+  }
+
+  void uploadOffersTheSaveDialogAndWritesTheSameFields() {
+    TfmMother w;
+    w.Timer1->stop();
+    const TestFileImage held = SampleImage("仪器里的", 5);
+    Instrument(w).SetTestFile(
+        std::span<const uint8_t, kTestFileImageSize>(held.bytes().data(), kTestFileImageSize));
+    RecordingDialogs dialogs;
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("up.RCF")).toStdString(), SampleImage("old", 1)) ==
+            RcfResult::Ok);
+    dialogs.AnswerFile(Path("up.RCF"));  // an existing file is replaced without a question
+    w.menuCloseClick();
+    QTRY_COMPARE(dialogs.saves, 1);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(Load(Path("up.RCF")), held);
+    QVERIFY(w.RecentFilePaths().isEmpty());  // saving is no download
+
+    // Cancelled: nothing written; the next upload asks again.
+    w.menuCloseClick();
+    QTRY_COMPARE(dialogs.saves, 2);
+    w.menuCloseClick();
+    QTRY_COMPARE(dialogs.saves, 3);
+    QCOMPARE(dialogs.calls().size(), 3);
+  }
+
+  void aSecondUploadDuringTheDialogGetsItsOwnDialogAndCopy() {
+    TfmMother w;
+    w.Timer1->stop();
+    const TestFileImage first = SampleImage("first", 2), second = SampleImage("second", 4);
+    RecordingDialogs dialogs;
+    dialogs.onSave = [&](int call) {
+      // A further type-3 message arrives while the first dialog is open; the assembler's
+      // buffer then holds the second image.
+      if (call == 0) w.DispatchInbound(MessageType::kTestFileUpload, second.bytes());
+    };
+    dialogs.AnswerFile(Path("inner.rcf"));  // answered first: the inner dialog closes first
+    dialogs.AnswerFile(Path("outer.rcf"));
+    std::vector<uint8_t> buffer(first.bytes().begin(), first.bytes().end());
+    w.DispatchInbound(MessageType::kTestFileUpload, buffer);
+    QCOMPARE(dialogs.saves, 2);
+    QCOMPARE(Load(Path("inner.rcf")), second);
+    QCOMPARE(Load(Path("outer.rcf")), first);
+  }
+
+  void aFailedSaveKeepsTheOldFileAndSaysSo() {
+    TfmMother w;
+    w.Timer1->stop();
+    const TestFileImage old = SampleImage("old", 1);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("keep.rcf")).toStdString(), old) == RcfResult::Ok);
+    const QByteArray before = FileBytes(Path("keep.rcf"));
+    RecordingDialogs dialogs;
+    dialogs.AnswerFile(Path("keep.rcf"));
+    dialogs.AnswerFile(Path("no/such/folder/x.rcf"));
+    {
+      testing_support::FileSizeLimit full(1024);  // the disk fills up half way
+      w.SaveUploadedTestFile(SampleImage("a long one", 300).bytes());
+    }
+    w.SaveUploadedTestFile(SampleImage("b", 1).bytes());
+    QCOMPARE(FileBytes(Path("keep.rcf")), before);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+    QCOMPARE(dialogs.calls().size(), 4);
+    QCOMPARE(dialogs.calls()[1].text,
+             QStringLiteral("Cannot write file ") + QDir::toNativeSeparators(Path("keep.rcf")));
+    QCOMPARE(dialogs.calls()[1].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[3].text,
+             QStringLiteral("Cannot create file ") + QDir::toNativeSeparators(Path("no/such/folder/x.rcf")));
+    QVERIFY(!QFile::exists(Path("no/such/folder/x.rcf")));
+  }
+
+  void aShortTypeThreeMessageOpensNoDialog() {
+    TfmMother w;
+    RecordingDialogs dialogs;
+    const std::vector<uint8_t> shortPayload(100, 1);
+    w.DispatchInbound(MessageType::kTestFileUpload, shortPayload);
+    QCOMPARE(dialogs.calls().size(), 0);
+  }
+
+  void theSubmenuFollowsTheListAndDownloadsAgain() {
+    TfmMother w;
+    w.Timer1->stop();
+    RecordingDialogs dialogs;
+    emit w.menuFile->aboutToShow();
+    QVERIFY(!w.menuReopen->menuAction()->isEnabled());
+    QVERIFY(w.menuReopen->actions().isEmpty());
+
+    const TestFileImage a = SampleImage("a & b", 1), b = SampleImage("b", 2);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("a&b.rcf")).toStdString(), a) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("b.rcf")).toStdString(), b) == RcfResult::Ok);
+    w.LoadAndDownloadTestFile(Path("a&b.rcf"));
+    emit w.menuFile->aboutToShow();
+    QVERIFY(w.menuReopen->menuAction()->isEnabled());
+    QCOMPARE(w.menuReopen->actions().size(), 1);
+    QCOMPARE(w.menuReopen->actions()[0]->text(), QDir::toNativeSeparators(Path("a&&b.rcf")));
+
+    w.LoadAndDownloadTestFile(Path("b.rcf"));
+    emit w.menuFile->aboutToShow();  // rebuilt, not appended to
+    QCOMPARE(w.menuReopen->actions().size(), 2);
+    QCOMPARE(w.menuReopen->actions()[0]->data().toInt(), 0);
+    QCOMPARE(w.menuReopen->actions()[1]->data().toInt(), 1);
+    w.menuReopen->actions()[1]->trigger();  // a&b.rcf again
+    Instrument(w).Sync();
+    QVERIFY(Instrument(w).TestFile() == std::vector<uint8_t>(a.bytes().begin(), a.bytes().end()));
+    QCOMPARE(w.RecentFilePaths(), (QStringList{QDir::toNativeSeparators(Path("a&b.rcf")),
+                                               QDir::toNativeSeparators(Path("b.rcf"))}));
+    QCOMPARE(dialogs.calls().size(), 0);
+  }
+
+  void theSameFileUnderAnotherCaseIsOneEntry() {
+    TfmMother w;
+    w.Timer1->stop();
+    RecordingDialogs dialogs;
+    // Two spellings of one file on a system that ignores case, two files here: both exist.
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("Mixed.rcf")).toStdString(), SampleImage("m", 1)) ==
+            RcfResult::Ok);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("mixed.RCF")).toStdString(), SampleImage("m", 1)) ==
+            RcfResult::Ok);
+    w.LoadAndDownloadTestFile(Path("Mixed.rcf"));
+    w.LoadAndDownloadTestFile(Path("mixed.RCF"));
+    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("mixed.RCF"))});
+  }
+
+  void reopenTxtIsReadAtStartAndWrittenAtTheEnd() {
+    const QString reopen = Path("install/Reopen.txt");
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("kept.rcf")).toStdString(), SampleImage("k", 1)) ==
+            RcfResult::Ok);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("new.rcf")).toStdString(), SampleImage("n", 1)) ==
+            RcfResult::Ok);
+    {
+      QFile f(reopen);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("\r\n" + QFile::encodeName(Path("gone.rcf")) + "\n" + QFile::encodeName(Path("kept.rcf")) +
+              "\r" + QByteArray("\0trailing\r\n", 11));
+    }
+    {
+      TfmMother w;
+      w.Timer1->stop();
+      QCOMPARE(w.RecentFilePaths(), QStringList{Path("kept.rcf")});
+      RecordingDialogs dialogs;
+      w.LoadAndDownloadTestFile(Path("new.rcf"));
+    }
+    QCOMPARE(FileBytes(reopen),
+             QFile::encodeName(Path("new.rcf")) + "\r\n" + QFile::encodeName(Path("kept.rcf")) + "\r\n");
+  }
+
+  void anUnwritableInstallDirUsesTheConfigFolder() {
+    InstallDir = QFile::encodeName(Path("missing-install/")).toStdString();
+    const QString path = TfmMother::RecentFilesPath();
+    QCOMPARE(path, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                       QStringLiteral("/Reopen.txt"));
+    QFile::remove(path);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("c.rcf")).toStdString(), SampleImage("c", 1)) ==
+            RcfResult::Ok);
+    {
+      TfmMother w;
+      w.Timer1->stop();
+      RecordingDialogs dialogs;
+      w.LoadAndDownloadTestFile(Path("c.rcf"));
+    }
+    QCOMPARE(FileBytes(path), QFile::encodeName(Path("c.rcf")) + "\r\n");
+    {
+      TfmMother w;
+      QCOMPARE(w.RecentFilePaths(), QStringList{Path("c.rcf")});
+    }
+    QFile::remove(path);
+    QVERIFY(!QFile::exists(Path("missing-install")));
+    // A writable program folder is used as it is, so an existing list carries over.
+    InstallDir = QFile::encodeName(Path("install/")).toStdString();
+    QCOMPARE(TfmMother::RecentFilesPath(), Path("install/Reopen.txt"));
+  }
+
+ private:
+  QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+QTEST_MAIN(TestTestFiles)
+#include "tst_test_files.moc"
