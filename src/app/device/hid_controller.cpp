@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "core/sim/backend_factory.h"
 
@@ -12,7 +14,67 @@
 #include <libudev.h>
 #endif
 
+#ifdef _WIN32
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QWindow>
+// clang-format off
+#include <windows.h>
+#include <dbt.h>
+#include <hidsdi.h>
+// clang-format on
+#endif
+
 namespace zi516 {
+
+#ifdef _WIN32
+// Windows sends WM_DEVICECHANGE about a class of device interfaces only to windows that
+// registered for it. A hidden native window of ours registers for the HID class, and a
+// native event filter takes its messages from Qt's window procedure. A device brings one
+// arrival (or removal) per interface, so each one restarts a short timer and the list is
+// read once when they have settled.
+class HidDeviceController::WindowsNotices final : public QAbstractNativeEventFilter {
+ public:
+  explicit WindowsNotices(HidDeviceController& owner) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(kSettleMs);
+    QObject::connect(&settle_, &QTimer::timeout, &owner, &HidDeviceController::Refresh);
+    hwnd_ = reinterpret_cast<HWND>(window_.winId());  // creates the native window; never shown
+    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+    filter.dbcc_size = sizeof filter;
+    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    HidD_GetHidGuid(&filter.dbcc_classguid);
+    registration_ = RegisterDeviceNotificationW(hwnd_, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    if (registration_) QCoreApplication::instance()->installNativeEventFilter(this);
+  }
+  ~WindowsNotices() override {
+    if (!registration_) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    UnregisterDeviceNotification(registration_);
+  }
+  WindowsNotices(const WindowsNotices&) = delete;
+  WindowsNotices& operator=(const WindowsNotices&) = delete;
+
+  bool Registered() const { return registration_ != nullptr; }
+
+  bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override {
+    if (eventType != "windows_generic_MSG") return false;
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->hwnd == hwnd_ && msg->message == WM_DEVICECHANGE &&
+        (msg->wParam == DBT_DEVICEARRIVAL || msg->wParam == DBT_DEVICEREMOVECOMPLETE))
+      settle_.start();
+    return false;  // Windows' default answer stands
+  }
+
+ private:
+  static constexpr int kSettleMs = 100;
+  QWindow window_;
+  QTimer settle_;
+  HWND hwnd_ = nullptr;
+  HDEVNOTIFY registration_ = nullptr;
+};
+#endif
+
 namespace {
 
 bool SameDevice(const HidDeviceInfo& a, const HidDeviceInfo& b) {
@@ -30,7 +92,8 @@ std::unique_ptr<HidBackend> HidDeviceController::BackendFromEnvironment() {
   return CreateBackend("hid");
 }
 
-HidDeviceController::HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent)
+HidDeviceController::HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent,
+                                         const char* udevControlPath)
     : QObject(parent), backend_(std::move(backend)), notices_(std::make_shared<NoticeTarget>()) {
   notices_->target = this;
   backend_->SetChangeCallback([notices = notices_] {
@@ -38,10 +101,13 @@ HidDeviceController::HidDeviceController(std::unique_ptr<HidBackend> backend, QO
     if (notices->target) QMetaObject::invokeMethod(notices->target, "Refresh", Qt::QueuedConnection);
   });
   devices_ = backend_->Enumerate();
-  const bool monitored = StartUdevMonitor();
-  poll_.setInterval(monitored ? kPollWithMonitorMs : kPollMs);
   connect(&poll_, &QTimer::timeout, this, &HidDeviceController::Refresh);
-  poll_.start();
+#ifdef _WIN32
+  windowsNotices_ = std::make_unique<WindowsNotices>(*this);
+  if (windowsNotices_->Registered()) return;  // no periodic look beside them
+  windowsNotices_.reset();
+#endif
+  poll_.start(StartUdevMonitor(udevControlPath) ? kPollWithMonitorMs : kPollMs);
 }
 
 HidDeviceController::~HidDeviceController() {
@@ -82,11 +148,14 @@ void HidDeviceController::CheckIn(const HidDevice& device) { checkedOut_.erase(d
 
 bool HidDeviceController::IsPlugged(const HidDevice& device) const {
   const std::string& path = device.Info().path;
-  return std::any_of(devices_.begin(), devices_.end(), [&](const HidDeviceInfo& d) { return d.path == path; });
+  return std::any_of(devices_.begin(), devices_.end(),
+                     [&](const HidDeviceInfo& d) { return d.path == path; });
 }
 
-bool HidDeviceController::StartUdevMonitor() {
+bool HidDeviceController::StartUdevMonitor(const char* udevControlPath) {
 #ifdef __linux__
+  std::error_code error;
+  if (!std::filesystem::exists(udevControlPath, error)) return false;  // no daemon to hear from
   udev_ = udev_new();
   if (!udev_) return false;
   monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
@@ -109,6 +178,7 @@ bool HidDeviceController::StartUdevMonitor() {
   return true;
 #else
   // Elsewhere the periodic look is the notification.
+  (void)udevControlPath;
   return false;
 #endif
 }

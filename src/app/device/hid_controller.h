@@ -1,9 +1,10 @@
 #pragma once
 // HidDeviceController: the program's view of the attached HID devices. It keeps the list
 // of devices, tells the main window when that list has changed, and hands out ("checks
-// out") the device the window takes. Changes come from the libudev monitor on Linux,
-// from the backend itself where it knows (the simulated instrument), and from a periodic
-// look at the list, which also covers systems without a udev daemon.
+// out") the device the window takes. Changes come from the libudev monitor on Linux (a
+// slow periodic look beside it as a safety net; a look every second where no udev daemon
+// runs), from Windows' device-change notices, and from the backend itself where it knows
+// (the simulated instrument).
 #include <QObject>
 #include <QTimer>
 #include <functional>
@@ -24,11 +25,17 @@ namespace zi516 {
 class HidDeviceController : public QObject {
   Q_OBJECT
  public:
-  // Interval of the periodic look when no udev monitor runs, and with one (a safety net).
+  // Interval of the periodic look when no notices arrive, and beside the udev monitor (a
+  // safety net). With Windows' notices there is no periodic look.
   static constexpr int kPollMs = 1000;
   static constexpr int kPollWithMonitorMs = 3000;
+  // The udev daemon's control socket. Without a daemon (containers, minimal systems) the
+  // monitor could be made but would never hear of a device.
+  static constexpr const char* kUdevControlPath = "/run/udev/control";
 
-  explicit HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent = nullptr);
+  // `udevControlPath`: where to look for the udev daemon (tests point it elsewhere).
+  explicit HidDeviceController(std::unique_ptr<HidBackend> backend, QObject* parent = nullptr,
+                               const char* udevControlPath = kUdevControlPath);
   ~HidDeviceController() override;
 
   // The backend chosen by ZI516_DEVICE ("sim" or "hid", the default). An unknown name
@@ -47,6 +54,8 @@ class HidDeviceController : public QObject {
   bool IsPlugged(const HidDevice& device) const;
 
   const std::vector<HidDeviceInfo>& Devices() const { return devices_; }
+  // The interval of the periodic look in ms; 0 when there is none.
+  int PollIntervalMs() const { return poll_.isActive() ? poll_.interval() : 0; }
   HidBackend& Backend() { return *backend_; }
 
  public slots:
@@ -54,8 +63,11 @@ class HidDeviceController : public QObject {
   void Refresh();
 
  private:
-  bool StartUdevMonitor();
+  bool StartUdevMonitor(const char* udevControlPath);
   void StopUdevMonitor();
+#ifdef _WIN32
+  class WindowsNotices;
+#endif
 
   // Lets the backend's own change notices (from any thread) reach this object only while
   // it exists.
@@ -73,6 +85,9 @@ class HidDeviceController : public QObject {
   struct udev* udev_ = nullptr;
   struct udev_monitor* monitor_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
+#ifdef _WIN32
+  std::unique_ptr<WindowsNotices> windowsNotices_;
+#endif
 };
 
 }  // namespace zi516

@@ -23,8 +23,10 @@ class TDevInThread {
   // take it yet, in which case the report is dropped and the slot freed at once.
   using PostReport = std::function<bool(uint32_t slot)>;
 
-  // How long one read waits before the reader looks at its termination request again.
-  static constexpr int kReadPollMs = 1;
+  // How long one read waits before the reader looks at its termination request again. A
+  // read returns as soon as a report is there, so this bounds only how long Stop() takes
+  // (well inside 100 ms); an idle reader wakes only twenty times a second.
+  static constexpr int kReadPollMs = 50;
 
   // Starts the thread at once. `device`, `ring` and `replyAssembler` must outlive it (stop
   // the reader before freeing any of them). A null `post` drops every normal-mode report.

@@ -15,11 +15,11 @@ inline constexpr size_t kReportSize = 65;      // one HID report including the r
 inline constexpr size_t kReportBodySize = 64;  // the part after the report ID
 
 struct HidDeviceInfo {
-  std::string path;                 // backend-specific, stable while the device stays attached
+  std::string path;  // backend-specific, stable while the device stays attached
   uint16_t vendorId = 0;
   uint16_t productId = 0;
-  uint16_t inputReportLength = 0;   // bytes of one input report, report-ID byte included; 0 if unknown
-  std::string product;              // product string, may be empty
+  uint16_t inputReportLength = 0;  // bytes of one input report, report-ID byte included; 0 if unknown
+  std::string product;             // product string, may be empty
 };
 
 class HidDevice {
@@ -35,8 +35,11 @@ class HidDevice {
     Timeout,  // no report within the timeout; the device is still there
     Failed,   // the device is gone or the read failed; further reads will fail too
   };
-  // Waits at most `timeoutMs` for one input report and stores its 64 bytes after the
-  // report ID in `body`. Safe to call from one reader thread while another thread writes.
+  // Waits at most `timeoutMs` (negative: no limit) for one input report and stores its 64
+  // bytes after the report ID in `body`; returns as soon as a report is there. One thread
+  // may read while one other thread writes: each backend keeps the two apart (the hidapi
+  // backend through a handle of its own for each, as hidapi is not safe for two threads
+  // on one handle). Reads from several threads, or writes from several, are not supported.
   virtual ReadResult ReadReport(std::span<uint8_t, kReportBodySize> body, int timeoutMs) = 0;
 
   virtual const HidDeviceInfo& Info() const = 0;

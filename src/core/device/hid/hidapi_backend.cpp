@@ -1,5 +1,6 @@
 // The backend for real devices: hidapi for enumeration and I/O; the input report length
-// from the report descriptor in sysfs on Linux and from the HID capabilities on Windows.
+// from the report descriptor on Linux (sysfs, else the node's HIDIOCGRDESC ioctl) and from
+// the HID capabilities on Windows.
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/base/protocol_constants.h"
 #include "core/device/hid/hid_device.h"
 #include "core/device/hid/hid_report_io.h"
 #include "core/device/hid/report_descriptor.h"
@@ -32,13 +34,19 @@ struct ReportLayout {
   bool usesReportIds = false;
 };
 
+// LayoutForPath(path, mayOpenDevice): the input report layout of a device; zeros when
+// unknown. `mayOpenDevice` allows opening the device itself to learn it; enumeration allows
+// it only for devices with the instrument's identifiers, since opening every HID device is
+// slow on Windows and needless elsewhere.
+
 #ifdef _WIN32
-ReportLayout LayoutForPath(const std::string& path) {
+ReportLayout LayoutForPath(const std::string& path, bool mayOpenDevice) {
   ReportLayout layout;
+  if (!mayOpenDevice) return layout;
   // Zero access rights: the capabilities can be read even from a device another process
   // has opened exclusively (keyboards, mice).
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return layout;
   PHIDP_PREPARSED_DATA pp = nullptr;
   if (HidD_GetPreparsedData(h, &pp)) {
@@ -52,18 +60,23 @@ ReportLayout LayoutForPath(const std::string& path) {
   return layout;
 }
 #else
-// hidapi's hidraw paths are "/dev/hidrawN"; the descriptor of that node is in sysfs.
-ReportLayout LayoutForPath(const std::string& path) {
+// hidapi's hidraw paths are "/dev/hidrawN". The descriptor comes from sysfs (for every
+// device: it opens none); where sysfs is hidden, from the node itself.
+ReportLayout LayoutForPath(const std::string& path, bool mayOpenDevice) {
   ReportLayout layout;
-  const std::string file = SysfsDescriptorPath(path);
-  if (file.empty()) return layout;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return layout;
-  constexpr size_t kMaxDescriptor = 4096;  // the kernel's limit for one report descriptor
-  std::vector<uint8_t> bytes(kMaxDescriptor);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (auto info = ParseInputReportInfo(bytes)) {
+  DescriptorBytes sysfs;
+  if (const std::string file = SysfsDescriptorPath(path); !file.empty()) {
+    if (std::ifstream in(file, std::ios::binary); in) {
+      constexpr size_t kMaxDescriptor = 4096;  // the kernel's limit for one report descriptor
+      sysfs.emplace(kMaxDescriptor);
+      in.read(reinterpret_cast<char*>(sysfs->data()), static_cast<std::streamsize>(sysfs->size()));
+      sysfs->resize(static_cast<size_t>(in.gcount()));
+    }
+  }
+  const auto fromNode = [&]() -> DescriptorBytes {
+    return mayOpenDevice ? ReadDescriptorFromNode(path) : std::nullopt;
+  };
+  if (auto info = InputReportInfoOf(sysfs, fromNode)) {
     layout.inputReportLength = info->inputReportLength;
     layout.usesReportIds = info->usesReportIds;
   }
@@ -103,20 +116,30 @@ std::string ToUtf8(const wchar_t* w) {
   return out;
 }
 
+// Reads go through one handle and writes through another. hidapi (0.13 at least) keeps
+// one error text per handle and replaces it on every failing call without a lock, so a
+// read on the reader thread and a write on the UI thread through one handle could free the
+// same text twice (a failed write during an unplug). With a handle each, no hidapi state is
+// shared between the two threads. Each open handle gets its own copy of every input
+// report; the write handle's copies are never read and the system drops them when its
+// small queue is full.
 class HidapiDevice final : public HidDevice {
  public:
-  HidapiDevice(hid_device* handle, HidDeviceInfo info, bool usesReportIds)
-      : handle_(handle), info_(std::move(info)), usesReportIds_(usesReportIds) {}
-  ~HidapiDevice() override { hid_close(handle_); }
+  HidapiDevice(hid_device* reader, hid_device* writer, HidDeviceInfo info, bool usesReportIds)
+      : reader_(reader), writer_(writer), info_(std::move(info)), usesReportIds_(usesReportIds) {}
+  ~HidapiDevice() override {
+    hid_close(writer_);
+    hid_close(reader_);
+  }
 
   bool WriteReport(std::span<const uint8_t, kReportSize> report) override {
-    const int n = hid_write(handle_, report.data(), report.size());
+    const int n = hid_write(writer_, report.data(), report.size());
     return n >= static_cast<int>(kReportSize);
   }
 
   ReadResult ReadReport(std::span<uint8_t, kReportBodySize> body, int timeoutMs) override {
     uint8_t buf[kReportSize + 1];
-    const int n = hid_read_timeout(handle_, buf, sizeof buf, timeoutMs);
+    const int n = hid_read_timeout(reader_, buf, sizeof buf, timeoutMs);
     if (n < 0) return ReadResult::Failed;
     if (n == 0) return ReadResult::Timeout;
     CopyInputBody({buf, static_cast<size_t>(n)}, usesReportIds_, body);
@@ -126,7 +149,8 @@ class HidapiDevice final : public HidDevice {
   const HidDeviceInfo& Info() const override { return info_; }
 
  private:
-  hid_device* handle_;
+  hid_device* reader_;
+  hid_device* writer_;
   HidDeviceInfo info_;
   bool usesReportIds_;
 };
@@ -145,8 +169,9 @@ class HidapiBackend final : public HidBackend {
       info.vendorId = d->vendor_id;
       info.productId = d->product_id;
       info.product = ToUtf8(d->product_string);
-      // Read for every device so that listings can tell why one is not the instrument.
-      info.inputReportLength = LayoutForPath(info.path).inputReportLength;
+      const bool mayBeInstrument =
+          d->vendor_id == kInstrumentVendorId && d->product_id == kInstrumentProductId;
+      info.inputReportLength = LayoutForPath(info.path, mayBeInstrument).inputReportLength;
       out.push_back(std::move(info));
     }
     hid_free_enumeration(list);
@@ -157,12 +182,18 @@ class HidapiBackend final : public HidBackend {
 
   std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) override {
     if (!ok_ || info.path.empty()) return nullptr;
-    hid_device* h = hid_open_path(info.path.c_str());
-    if (!h) return nullptr;
-    const ReportLayout layout = LayoutForPath(info.path);
+    // Two handles: see HidapiDevice.
+    hid_device* reader = hid_open_path(info.path.c_str());
+    if (!reader) return nullptr;
+    hid_device* writer = hid_open_path(info.path.c_str());
+    if (!writer) {
+      hid_close(reader);
+      return nullptr;
+    }
+    const ReportLayout layout = LayoutForPath(info.path, true);
     HidDeviceInfo actual = info;
     actual.inputReportLength = layout.inputReportLength;
-    return std::make_unique<HidapiDevice>(h, std::move(actual), layout.usesReportIds);
+    return std::make_unique<HidapiDevice>(reader, writer, std::move(actual), layout.usesReportIds);
   }
 
  private:
