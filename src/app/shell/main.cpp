@@ -1,6 +1,9 @@
 // Entry point of the program: single-instance rule, splash, main window, message loop.
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWindow>
 
 #include "app/shell/application.h"
 #include "app/shell/mother.h"
@@ -22,8 +25,15 @@ int Run(int argc, char** argv) {
 
   fmAbout = new TfmAbout(nullptr);
   fmAbout->show();
+  // Let the window system map the splash, then draw it before start-up goes on. The wait
+  // is bounded: a window system that never reports it exposed does not hold start-up.
+  QElapsedTimer mapping;
+  mapping.start();
+  while (!(fmAbout->windowHandle() && fmAbout->windowHandle()->isExposed()) && mapping.elapsed() < 1000) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QThread::msleep(5);
+  }
   fmAbout->repaint();
-  // Let the window system map and draw the splash before start-up goes on.
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   fmAbout->SplashShownTick = TickCount();
 

@@ -25,6 +25,7 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QPainter;
 class QPlainTextEdit;
 class QStatusBar;
 class QTimer;
@@ -62,6 +63,14 @@ class TfmMother : public QMainWindow {
   static QStringList HelpLines();
   // The manual that F1 opens, relative to the current directory.
   static QString ManualFileName();
+
+  // Paints a caption bar of `size` at the canvas's origin: the "CAPTION_BMP" strip
+  // stretched over all but the last 92 pixels, "CAPTION_BMP1" with its button faces
+  // there, and `text` in white in `font` at x = 6, centred by the height of "H". Uses no
+  // state of the main window.
+  static void PaintCaptionBar(QPainter& canvas, QSize size, const QFont& font, const QString& text);
+  // Top of the caption text: (barHeight − textHeight) / 2, truncated toward zero.
+  static int CaptionTextTop(int barHeight, int textHeight) { return (barHeight - textHeight) / 2; }
 
   // Text of status-bar panel 0 … 2; an empty string for another index.
   QString StatusPanelText(int panel) const;
