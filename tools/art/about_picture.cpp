@@ -81,13 +81,16 @@ void Banner(QPainter& p) {
 void Instrument(QPainter& p) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  // Shadow on the banner.
-  QRadialGradient shadow(QPointF(70, 152), 46);
-  shadow.setColorAt(0.0, QColor(0, 0, 0, 90));
+  // Shadow on the banner, kept off the light body below it.
+  p.save();
+  p.setClipRect(QRect(0, kBannerTop, kPictureWidth, kBannerBottom - 2 - kBannerTop));
+  QRadialGradient shadow(QPointF(68, 150), 44);
+  shadow.setColorAt(0.0, QColor(0, 0, 0, 110));
   shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
   p.setPen(Qt::NoPen);
   p.setBrush(shadow);
-  p.drawEllipse(QPointF(70, 152), 46, 8);
+  p.drawEllipse(QPointF(68, 150), 44, 6);
+  p.restore();
 
   const QRectF body(30, 30, 76, 120);
   QLinearGradient shell(body.topLeft(), body.topRight());
