@@ -133,26 +133,24 @@ class TestAbout : public QObject {
     QCOMPARE(ink(QRect(QPoint(136, zone.top() + 4), QPoint(141, zone.bottom() - 4))), 0);
   }
 
-  void aDamagedPictureLeavesTheControlEmpty_data() {
+  void damagedPictures_data() {
     QTest::addColumn<QByteArray>("stream");
-    QTest::newRow("empty") << QByteArray();
-    QTest::newRow("shorter than the header") << QByteArray(13, '\0');
+    QTest::addColumn<bool>("bitmap");  // whether a picture comes out
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("shorter than the header") << QByteArray(13, '\0') << false;
     QByteArray zeros(64, '\0');
     zeros[10] = char(100);  // 100 bytes of whatever zero bits decode to: no bitmap
-    QTest::newRow("no bitmap inside") << zeros;
-    QByteArray cut = Resource(QStringLiteral(":/ABOUT_PICTURE")).left(2000);
-    QTest::newRow("cut short") << cut;
+    QTest::newRow("no bitmap inside") << zeros << false;
+    // A cut stream still yields a bitmap of the declared size (the rest decodes from zero
+    // bits, as the decoder does not detect damage).
+    QTest::newRow("cut short") << Resource(QStringLiteral(":/ABOUT_PICTURE")).left(2000) << true;
   }
-  void aDamagedPictureLeavesTheControlEmpty() {
+  void damagedPictures() {
     QFETCH(QByteArray, stream);
+    QFETCH(bool, bitmap);
     const QImage image = TfmAbout::ExpandPicture(stream);
-    // A cut stream still yields a bitmap of the right size (the rest decodes from zero
-    // bits): only what cannot be read as a bitmap is empty.
-    if (stream.size() == 2000) {
-      QCOMPARE(image.size(), QSize(489, 458));
-    } else {
-      QVERIFY(image.isNull());
-    }
+    QCOMPARE(image.isNull(), !bitmap);
+    if (bitmap) QCOMPARE(image.size(), QSize(489, 458));
   }
 
   void hotZones_data() {
