@@ -1,13 +1,16 @@
 # zi516-cli info / monitor / status-command against the simulated instrument.
 # cmake -DCLI=... -DCASE=... -DWORK=... -P device_cli_test.cmake
-#   WORK: a scratch folder; it also serves as the runtime folder of the device lock, so
-#   the case neither sees nor disturbs other programs holding the lock.
+#   WORK: a scratch folder; it also serves as the runtime folder of the device lock and
+#   holds the simulated instrument's memory, so the case neither sees nor disturbs other
+#   programs holding the lock.
 if(NOT CASE STREQUAL "in_use_probe")
   file(REMOVE_RECURSE ${WORK})
   file(MAKE_DIRECTORY ${WORK})
 endif()
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
 set(ENV{ZI516_DEVICE} "")
+# The simulated instrument keeps its memory in the scratch folder, not the user's.
+set(ENV{ZI516_SIM_STATE} ${WORK}/sim.state)
 
 function(cli)
   execute_process(COMMAND ${CLI} --device sim ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)

@@ -8,6 +8,13 @@ std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
   if (name == "sim") {
     auto backend =
         std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(), sim::DemoOptions());
+    // Like a real instrument it remembers, between runs of our programs, what it was
+    // given; a missing or damaged state file gives the factory state.
+    const std::string statePath = sim::SimStatePath();
+    if (auto memory = sim::LoadSimMemory(statePath)) backend->Instrument().RestoreMemory(*memory);
+    sim::SimInstrument* instrument = &backend->Instrument();
+    instrument->SetMemoryCallback(
+        [instrument, statePath] { sim::SaveSimMemory(statePath, instrument->Memory()); });
     backend->Instrument().Plug();
     return backend;
   }

@@ -7,7 +7,9 @@
 namespace zi516 {
 
 // The backend named `name`: "sim" gives a simulated instrument (sim::SimBackend, plugged,
-// in real time with the demo options), "hid" the hidapi backend for real instruments.
+// in real time with the demo options, with the memory kept in sim::SimStatePath() restored
+// and saved there after each download or firmware update), "hid" the hidapi backend for
+// real instruments.
 // Null for any other name.
 std::unique_ptr<HidBackend> CreateBackend(const std::string& name);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "core/base/bytes.h"
 #include "core/base/protocol_constants.h"
@@ -84,19 +85,7 @@ void SimInstrument::Run() {
     woken_ = false;
     const uint32_t now = clock_->NowMs();
 
-    while (!inbox_.empty()) {
-      const auto report = inbox_.front();
-      inbox_.pop_front();
-      if (session_ == 0 || faults_.ignoreHost) continue;
-      ++counters_.reportsReceived;
-      if (parser_.Collecting() && !Due(lastHostReportAt_ + kHostStallMs, now)) parser_.Reset();
-      lastHostReportAt_ = now;
-      if (auto message = parser_.Feed(report)) {
-        ++counters_.messagesReceived;
-        HandleHostMessage(*message, now);
-      }
-    }
-    writable_.notify_all();
+    TakeInbox(now);
 
     if (detachAt_ && Due(now, *detachAt_)) {
       detachAt_.reset();
@@ -111,10 +100,12 @@ void SimInstrument::Run() {
     RunGenerators(now);
     DeliverDue(now);
 
-    if (changePending_) {
-      changePending_ = false;
+    if (changePending_ || memoryChanged_) {
+      const bool change = std::exchange(changePending_, false);
+      const bool memory = std::exchange(memoryChanged_, false);
       lock.unlock();
-      CallChange();
+      if (memory) CallMemoryChange();
+      if (change) CallChange();
       lock.lock();
       continue;
     }
@@ -134,6 +125,29 @@ void SimInstrument::Run() {
       wake_.wait(lock, woken);
     }
   }
+  // What the host wrote before the instrument went is acted on and kept, as a real
+  // instrument acts on the reports that reached it.
+  TakeInbox(clock_->NowMs());
+  if (std::exchange(memoryChanged_, false)) {
+    lock.unlock();
+    CallMemoryChange();
+  }
+}
+
+void SimInstrument::TakeInbox(uint32_t now) {
+  while (!inbox_.empty()) {
+    const auto report = inbox_.front();
+    inbox_.pop_front();
+    if (session_ == 0 || faults_.ignoreHost) continue;
+    ++counters_.reportsReceived;
+    if (parser_.Collecting() && !Due(lastHostReportAt_ + kHostStallMs, now)) parser_.Reset();
+    lastHostReportAt_ = now;
+    if (auto message = parser_.Feed(report)) {
+      ++counters_.messagesReceived;
+      HandleHostMessage(*message, now);
+    }
+  }
+  writable_.notify_all();
 }
 
 // ---- the USB side ----
@@ -225,6 +239,11 @@ void SimInstrument::CallChange() {
   if (onChange_) onChange_();
 }
 
+void SimInstrument::CallMemoryChange() {
+  std::lock_guard lock(callbackMutex_);
+  if (onMemoryChange_) onMemoryChange_();
+}
+
 void SimInstrument::ChangeSession(bool plugged, uint32_t now) {
   session_ = plugged ? nextSession_++ : 0;
   inbox_.clear();
@@ -295,6 +314,27 @@ std::vector<uint8_t> SimInstrument::TestFile() const {
 void SimInstrument::SetTestFile(std::span<const uint8_t, kTestFileImageSize> image) {
   std::lock_guard lock(mutex_);
   testFile_.assign(image.begin(), image.end());
+}
+
+SimMemory SimInstrument::Memory() const {
+  std::lock_guard lock(mutex_);
+  SimMemory memory;
+  std::copy_n(testFile_.begin(), std::min(testFile_.size(), memory.testFile.size()), memory.testFile.begin());
+  memory.identity = identity_;
+  memory.identity.firmwareChecksum = firmwareChecksum_;
+  return memory;
+}
+
+void SimInstrument::RestoreMemory(const SimMemory& memory) {
+  std::lock_guard lock(mutex_);
+  testFile_.assign(memory.testFile.begin(), memory.testFile.end());
+  identity_ = memory.identity;
+  firmwareChecksum_ = memory.identity.firmwareChecksum;
+}
+
+void SimInstrument::SetMemoryCallback(std::function<void()> onMemoryChange) {
+  std::lock_guard lock(callbackMutex_);
+  onMemoryChange_ = std::move(onMemoryChange);
 }
 
 bool SimInstrument::WaveformOn() const {
@@ -389,6 +429,7 @@ void SimInstrument::HandleHostMessage(const HostMessageData& message, uint32_t n
       if (payload.size() == kTestFileImageSize) {
         testFile_ = payload;
         ++counters_.testFilesReceived;
+        memoryChanged_ = true;
         QueueLog(gbk::kLogTestFileIn, now);
       } else {
         QueueLog(gbk::kLogTestFileBad, now);
@@ -491,6 +532,7 @@ void SimInstrument::FinishUpdate(uint32_t now) {
   firmwareChecksum_ = sum;
   update_ = UpdateState::Idle;
   ++counters_.firmwareUpdatesDone;
+  memoryChanged_ = true;
   QueueLog(gbk::kLogUpdateDone, now);
   if (options_.rebootAfterUpdateMs > 0) detachAt_ = now + kDetachAfterUpdateMs;
 }

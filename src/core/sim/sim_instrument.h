@@ -20,6 +20,7 @@
 #include "core/sim/sim_clock.h"
 #include "core/sim/sim_content.h"
 #include "core/sim/sim_protocol.h"
+#include "core/sim/sim_state.h"
 
 namespace zi516::sim {
 
@@ -125,6 +126,15 @@ class SimInstrument {
   void SetTestFile(std::span<const uint8_t, kTestFileImageSize> image);
   bool WaveformOn() const;
 
+  // What the instrument keeps between uses: its test file, identity and firmware checksum.
+  SimMemory Memory() const;
+  // Takes over `memory` as if it had been kept: the test file, the identity and the
+  // firmware checksum it reports (the flash content itself is not part of it).
+  void RestoreMemory(const SimMemory& memory);
+  // Called, on the instrument's thread and outside its locks, each time a download or a
+  // firmware update has changed what Memory() returns.
+  void SetMemoryCallback(std::function<void()> onMemoryChange);
+
   void SetOptions(const SimOptions& options);  // reschedules the generators from now
   void SetFaults(const SimFaults& faults);
   SimCounters Counters() const;
@@ -162,6 +172,7 @@ class SimInstrument {
 
   // Everything below runs with mutex_ held.
   void Poke();
+  void TakeInbox(uint32_t now);  // acts on the output reports taken so far
   void HandleHostMessage(const HostMessageData& message, uint32_t now);
   void HandleFirmwareBlock(std::span<const uint8_t> payload, uint32_t now);
   void FailUpdate(const char* gbkReason, uint32_t now);
@@ -179,6 +190,7 @@ class SimInstrument {
   uint32_t NextGap(uint32_t lo, uint32_t hi);
 
   void CallChange();
+  void CallMemoryChange();
 
   std::shared_ptr<SimClock> clock_;
   int clockListener_ = 0;
@@ -231,9 +243,11 @@ class SimInstrument {
   std::optional<uint32_t> attachAt_;  // ... and come back
   uint32_t codeSequence_ = 0;
   bool changePending_ = false;  // the thread itself attached or detached the instrument
+  bool memoryChanged_ = false;  // a download or an update changed Memory()
 
   std::mutex callbackMutex_;
   std::function<void()> onChange_;
+  std::function<void()> onMemoryChange_;
 
   std::thread thread_;  // last: starts once everything above is built
 };
