@@ -245,6 +245,7 @@ void TfmMother::CreateMenu() {
   connect(menuFile, &QMenu::aboutToShow, this, &TfmMother::menuFileClick);
   connect(menuOpen, &QAction::triggered, this, &TfmMother::menuOpenClick);
   connect(menuClose, &QAction::triggered, this, &TfmMother::menuCloseClick);
+  connect(menuUpdate, &QAction::triggered, this, [this] { menuUpdateClick(menuUpdate); });
   connect(menuViewDeviceInfo, &QAction::triggered, this, &TfmMother::menuViewDeviceInfoClick);
   connect(N1, &QAction::triggered, this, &TfmMother::N1Click);
   connect(N2, &QAction::triggered, this, &TfmMother::N2Click);
@@ -313,6 +314,11 @@ void TfmMother::showEvent(QShowEvent* event) {
 }
 
 void TfmMother::closeEvent(QCloseEvent* event) {
+  // A firmware transfer is not abandoned halfway.
+  if (updating_) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
   // Closing the main window ends the program, whatever other windows are open.
   if (event->isAccepted()) {
@@ -361,11 +367,9 @@ void TfmMother::menuAboutClick() {
 
 void TfmMother::Timer1Timer() {
   // One tick per enabling: the device code enables the timer again after each connection.
+  if (updating_) return;  // an update runs: ask again on the next tick
   Timer1->stop();
-  if (RequestStatus()) {
-    // The automatic firmware check follows a successful status request once the
-    // firmware update is part of the program.
-  }
+  if (RequestStatus()) menuUpdateClick(nullptr);
 }
 
 }  // namespace zi516

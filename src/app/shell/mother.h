@@ -9,9 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <span>
 
+#include "app/firmware/update.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/single_instance.h"
 #include "core/base/named_mutex.h"
@@ -133,6 +135,17 @@ class TfmMother : public QMainWindow {
   void menuAboutClick();
   void Timer1Timer();
 
+  // Firmware update (app/firmware). `Sender` null is the silent check after a connection:
+  // an instrument that is up to date then gives no message.
+  void menuUpdateClick(QObject* Sender);
+  // The executable whose package carries the firmware release: the program's own.
+  QString PackagePath = ProgramExecutablePath();
+  // Waits and nonce numbers of the transfer; the real ones repaint the windows while
+  // they wait (tests replace them).
+  FirmwarePacing UpdatePacing = ProgramUpdatePacing();
+  // True while an update runs; device messages then wait until it ends.
+  bool Updating() const { return updating_; }
+
   // Controls and components, in the order the window creates them.
   QStatusBar* StatusBar1 = nullptr;
   QPlainTextEdit* Memo2 = nullptr;
@@ -192,10 +205,14 @@ class TfmMother : public QMainWindow {
   void ReleaseDevice();
   void LoadRecentFiles();
   void SaveRecentFiles();
+  // Hands the device messages that waited during an update to WMCommNotify, in order.
+  void DispatchDeferred();
 
   QLabel* statusPanels_[kStatusPanelCount] = {};
   InstanceChannel instanceChannel_;
   bool shownOnce_ = false;
+  bool updating_ = false;
+  std::deque<uint32_t> deferredSlots_;  // ring slots posted during an update, oldest first
 };
 
 // The main window, created at start-up; null until then.

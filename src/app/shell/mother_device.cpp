@@ -96,10 +96,25 @@ bool TfmMother::RequestStatus() {
 
 void TfmMother::customEvent(QEvent* event) {
   if (event->type() == CommNotifyEvent::kType) {
-    WMCommNotify(static_cast<CommNotifyEvent*>(event)->Slot);
+    const uint32_t slot = static_cast<CommNotifyEvent*>(event)->Slot;
+    // During an update device messages wait; once some wait, later ones queue behind them.
+    if (updating_ || !deferredSlots_.empty()) {
+      deferredSlots_.push_back(slot);
+      return;
+    }
+    WMCommNotify(slot);
     return;
   }
   QMainWindow::customEvent(event);
+}
+
+void TfmMother::DispatchDeferred() {
+  // A consumer may run a nested event loop; reports posted meanwhile join the queue's end.
+  while (!updating_ && !deferredSlots_.empty()) {
+    const uint32_t slot = deferredSlots_.front();
+    deferredSlots_.pop_front();
+    WMCommNotify(slot);
+  }
 }
 
 void TfmMother::WMCommNotify(uint32_t slot) {

@@ -68,6 +68,7 @@ SimOptions DemoOptions() {
   o.logIntervalMaxMs = 20000;
   o.waveformIntervalMs = 250;
   o.rebootAfterUpdateMs = 1500;
+  o.hostReportIntervalMs = 1;
   o.bootLogLine = true;
   o.seed = 0x516;
   return o;

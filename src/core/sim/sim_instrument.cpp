@@ -160,6 +160,13 @@ uint64_t SimInstrument::Session() const {
 bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReportSize> report) {
   std::unique_lock lock(mutex_);
   writable_.wait(lock, [&] { return stop_ || session != session_ || inbox_.size() < kMaxInbox; });
+  if (options_.hostReportIntervalMs > 0 && clock_->RunsByItself()) {
+    // The link's pace: the write returns once the report's slot on the bus has come.
+    for (int32_t wait; !stop_ && session == session_ &&
+                       (wait = static_cast<int32_t>(nextHostWriteAt_ - clock_->NowMs())) > 0;)
+      writable_.wait_for(lock, std::chrono::milliseconds(wait));
+    nextHostWriteAt_ = Later(clock_->NowMs(), nextHostWriteAt_) + options_.hostReportIntervalMs;
+  }
   if (stop_ || session == 0 || session != session_) return false;
   std::array<uint8_t, kReportSize> copy;
   std::copy(report.begin(), report.end(), copy.begin());

@@ -34,6 +34,9 @@ struct SimOptions {
   // After a successful update the instrument restarts: it leaves the bus at once and
   // comes back after this many clock ms. 0 = no restart (it stays attached).
   uint32_t rebootAfterUpdateMs = 0;
+  // Clock ms the link needs for each output report, while the clock runs by itself (a
+  // full-speed USB link takes one a millisecond). 0 = as fast as the program writes.
+  uint32_t hostReportIntervalMs = 0;
   // Writes a start-up log line shortly (1.5 s) after each plug, like the real instrument.
   bool bootLogLine = false;
   uint32_t seed = 0x516;  // seeds everything random the instrument does
@@ -217,6 +220,7 @@ class SimInstrument {
   std::deque<std::array<uint8_t, kReportSize>> inbox_;
   HostReportParser parser_;
   uint32_t lastHostReportAt_ = 0;
+  uint32_t nextHostWriteAt_ = 0;  // earliest clock time of the next output report (paced link)
   std::deque<Pending> pending_;
   std::deque<ReportBody> ready_;
   std::optional<uint32_t> nextReportAt_;  // earliest time of the next report on a slow link

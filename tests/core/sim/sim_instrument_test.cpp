@@ -373,6 +373,32 @@ TEST_F(FirmwareUpdate, RestartsAfterwardsWhenToldTo) {
 
 // --- the bus ---
 
+// In real time the link takes output reports at its own pace; a manual clock never waits.
+TEST(SimLinkPace, OutputReportsTakeTheirIntervalInRealTime) {
+  SimOptions o;
+  o.hostReportIntervalMs = 2;
+  SimBackend backend(std::make_shared<SteadySimClock>(), o);
+  backend.Instrument().Plug();
+  auto device = backend.Open(backend.Enumerate().at(0));
+  ASSERT_NE(device, nullptr);
+  const auto reports = FrameHostMessage(1, std::vector<uint8_t>(2060, 0));  // 33 reports
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& report : reports) ASSERT_TRUE(device->WriteReport(report));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * (reports.size() - 1)));
+
+  // Unplugging ends a paced write at once instead of leaving the writer waiting.
+  backend.Instrument().Unplug();
+  EXPECT_FALSE(device->WriteReport(reports[0]));
+}
+
+TEST_F(SimFixture, ManualClockLinkTakesReportsAtOnce) {
+  SimOptions o;
+  o.hostReportIntervalMs = 1000;
+  Instrument().SetOptions(o);
+  Send(7, {0});  // would take a second per report if the manual clock paced it
+  EXPECT_EQ(Instrument().Counters().messagesReceived, 1u);
+}
+
 TEST_F(SimFixture, PlugAndUnplugRaiseTheCallbackAndKillOpenDevices) {
   EXPECT_EQ(changes_, 1);  // the fixture's plug
   Instrument().Plug();     // already plugged: nothing happens

@@ -1,0 +1,298 @@
+// The firmware update of the main window against the simulated instrument: the silent
+// and the menu check, the question, the transfer behind the progress window, device
+// messages that wait for the update, and the failures.
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+#include <memory>
+#include <thread>
+
+#include "app/device/hid_controller.h"
+#include "app/firmware/progress.h"
+#include "app/shell/dialogs.h"
+#include "app/shell/mother.h"
+#include "app/ui/info.h"
+#include "core/firmware/default_info_block.h"
+#include "core/firmware/firmware_image.h"
+#include "core/firmware/package.h"
+#include "core/sim/sim_backend.h"
+
+using namespace zi516;
+
+namespace {
+
+sim::SimInstrument& Instrument(TfmMother& w) {
+  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
+  Q_ASSERT(backend != nullptr);
+  return backend->Instrument();
+}
+
+// A small release (12 blocks, the information block inside the sent region).
+QString TestPackage() {
+  return QStringLiteral(ZI516_SOURCE_DIR "/tests/core/firmware/data/end_above_info_block.pkg");
+}
+
+// The image the program must build for the instrument, from the same package.
+FirmwareImage ExpectedImage(sim::SimInstrument& instrument) {
+  const std::string pkg = TestPackage().toStdString();
+  const auto flash = ReadPackageEntry(pkg, 3);
+  const auto info = ReadPackageEntry(pkg, 4);
+  Q_ASSERT(flash && info);
+  return BuildFirmwareImageFromPackage(flash->Data(), info->Data(), DefaultInfoBlock(),
+                                       instrument.Identity().deviceKey)
+      .image;
+}
+
+const QString kQuestion = QStringLiteral("固件需要更新,设备更新后可能会自动恢复出厂设置,是否进行更新?");
+const QString kFailed = QStringLiteral("更新失败,未连机!");
+
+// What the transfer showed, seen from its waits and from each block's nonce number.
+struct Observed {
+  QList<uint32_t> sleeps;
+  QList<int> gaugeValues;
+  bool progressAtFirstBlockWait = false;
+  int rowsDuringUpdate = -1;
+};
+
+}  // namespace
+
+class TestFirmwareUpdate : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    runtime_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(runtime_->isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+    qputenv("ZI516_DEVICE", "sim");
+    // Each test starts from the instrument's factory firmware and leaves no state behind.
+    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->filePath(QStringLiteral("sim.state"))));
+  }
+  void cleanup() {
+    delete fmInfo;
+    fmInfo = nullptr;
+  }
+
+  void upToDateInstrumentIsReportedOnlyFromTheMenu() {
+    TfmMother w;
+    Prepare(w);
+    const FirmwareImage image = ExpectedImage(Instrument(w));
+    QVERIFY(Instrument(w).LoadFirmware(image.bytes, image.end));
+    QVERIFY(w.RequestStatus());
+
+    ScriptedDialogs dialogs;
+    w.menuUpdateClick(nullptr);
+    QCOMPARE(dialogs.calls().size(), 0);
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("固件已经是最新版本，不必更新!"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[0].buttons, MessageButtons::Ok);
+  }
+
+  void timerRunsTheSilentCheckAfterTheStatusRequest() {
+    TfmMother w;
+    Prepare(w);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::No);
+    w.Timer1Timer();
+    QVERIFY(!w.DeviceStatus.Empty());
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, kQuestion);
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("更新固件提示"));
+    QCOMPARE(dialogs.calls()[0].buttons, MessageButtons::YesNo);
+    // No: nothing is sent.
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareBlocksAccepted, 0u);
+    QCOMPARE(Instrument(w).Update(), sim::UpdateState::Idle);
+  }
+
+  void noStatusMeansNoCheck() {
+    TfmMother w;
+    Prepare(w);
+    Instrument(w).SetFaults({.ignoreHost = true});  // a hung instrument: the request times out
+    ScriptedDialogs dialogs;
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().size(), 0);
+  }
+
+  void sendsTheImageBehindTheProgressWindow() {
+    TfmMother w;
+    Prepare(w);
+    const FirmwareImage image = ExpectedImage(Instrument(w));
+    QVERIFY(w.RequestStatus());
+    const int rowsBefore = w.ListView3->topLevelItemCount();
+    // Codes captured just before the update: their reports are posted but not yet handled.
+    for (int i = 0; i < 3; ++i) Instrument(w).CaptureCode();
+    WaitUntilReaderTookEverything(w);
+
+    Observed seen;
+    Observe(w, seen);
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+
+    QCOMPARE(dialogs.calls().size(), 1);  // the question, and nothing after it
+    QCOMPARE(seen.sleeps, (QList<uint32_t>{300, 1000}));
+    QVERIFY(seen.progressAtFirstBlockWait);
+    QList<int> expectedValues;
+    for (uint32_t offset = kFirmwareStart; offset < image.end; offset += kFirmwareBlockData)
+      expectedValues << static_cast<int>(offset);
+    QCOMPARE(seen.gaugeValues, expectedValues);
+    QVERIFY(fmProgress == nullptr);
+    QVERIFY(!w.Updating());
+
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareUpdatesDone, 1u);
+    QCOMPARE(Instrument(w).FirmwareChecksum(), image.checksum);
+
+    // The codes waited during the update and none was lost.
+    QCOMPARE(seen.rowsDuringUpdate, rowsBefore);
+    QTRY_COMPARE(w.ListView3->topLevelItemCount(), rowsBefore + 3);
+
+    // The status held is the one read before the update: the menu still offers it.
+    dialogs.AnswerMessage(MessageResult::No);
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().last().text, kQuestion);
+    // After a new status request the instrument is up to date.
+    QVERIFY(w.RequestStatus());
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().last().text, QStringLiteral("固件已经是最新版本，不必更新!"));
+  }
+
+  void progressWindowLooksAsSpecified() {
+    TfmMother w;
+    Prepare(w);
+    const FirmwareImage image = ExpectedImage(Instrument(w));
+    QVERIFY(w.RequestStatus());
+    bool checked = false;
+    w.UpdatePacing.Sleep = [&](uint32_t ms) {
+      if (ms != 1000) return;
+      QVERIFY(fmProgress != nullptr);
+      QVERIFY(fmProgress->isVisible());
+      QCOMPARE(fmProgress->windowTitle(), QStringLiteral("正在更新固件"));
+      QCOMPARE(fmProgress->size(), QSize(408, 57));
+      QVERIFY(fmProgress->parentWidget() == nullptr);
+      QCOMPARE(fmProgress->font().pixelSize(), 13);
+      QCOMPARE(fmProgress->CGauge1->geometry(), QRect(16, 16, 377, 25));
+      QCOMPARE(fmProgress->CGauge1->maximum(), static_cast<int>(image.end));
+      QCOMPARE(fmProgress->CGauge1->minimum(), static_cast<int>(kFirmwareStart));
+      QCOMPARE(fmProgress->CGauge1->palette().color(QPalette::Highlight), QColor(0, 0, 255));
+      // The window cannot be closed halfway.
+      QVERIFY(!fmProgress->close());
+      checked = true;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QVERIFY(checked);
+  }
+
+  void unplugDuringTheTransferStopsIt() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    const uint32_t before = Instrument(w).FirmwareChecksum();
+    int blocks = 0;
+    w.UpdatePacing.Random31 = [&] {
+      if (++blocks == 5) Instrument(w).Unplug();
+      return 7u;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(blocks, 5);  // no block after the one that failed
+    QVERIFY(fmProgress == nullptr);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+    QCOMPARE(dialogs.calls()[1].caption, QStringLiteral("ruzedorav"));
+    QCOMPARE(dialogs.calls()[1].icon, MessageIcon::Error);
+    Instrument(w).Plug();
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).FirmwareChecksum(), before);
+  }
+
+  void instrumentGoneBeforeTheTransferShowsNoProgress() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    bool progressShown = false;
+    w.UpdatePacing.Sleep = [&](uint32_t ms) {
+      if (ms == 300) Instrument(w).Unplug();  // between the two start messages
+      progressShown |= fmProgress != nullptr;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QVERIFY(!progressShown);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+  }
+
+  void unreadableExecutableGivesThePlatformsReport() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    w.PackagePath = runtime_->filePath(QStringLiteral("missing.exe"));
+    ScriptedDialogs dialogs;
+    w.menuUpdateClick(nullptr);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY(dialogs.calls()[0].text.contains(w.PackagePath));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Error);
+  }
+
+  void executableWithoutPackageEndsSilently() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    QFile plain(runtime_->filePath(QStringLiteral("plain.exe")));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.write(QByteArray(100, 'x'));
+    plain.close();
+    w.PackagePath = plain.fileName();
+    ScriptedDialogs dialogs;
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().size(), 0);
+  }
+
+ private:
+  // No codes or log lines of its own, no restart: the test decides what happens.
+  void Prepare(TfmMother& w) {
+    w.Timer1->stop();
+    Instrument(w).SetOptions({.waveformIntervalMs = 0});
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    w.PackagePath = TestPackage();
+    w.UpdatePacing.Sleep = [](uint32_t) {};
+  }
+
+  // Lets the reader take every report the instrument has, without handling the events it
+  // posts (they stay in the queue).
+  static void WaitUntilReaderTookEverything(TfmMother& w) {
+    Instrument(w).Sync();
+    for (int i = 0; i < 500 && Instrument(w).ReadyReports() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCOMPARE(Instrument(w).ReadyReports(), size_t{0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+
+  static void Observe(TfmMother& w, Observed& seen) {
+    w.UpdatePacing.Sleep = [&seen, &w](uint32_t ms) {
+      seen.sleeps << ms;
+      if (ms != 1000) return;
+      seen.progressAtFirstBlockWait = fmProgress != nullptr && fmProgress->isVisible();
+      QCoreApplication::processEvents();  // whatever runs meanwhile, device messages wait
+      seen.rowsDuringUpdate = w.ListView3->topLevelItemCount();
+    };
+    w.UpdatePacing.Random31 = [&seen] {
+      seen.gaugeValues << fmProgress->CGauge1->value();
+      return 0x1234u;
+    };
+  }
+
+  std::unique_ptr<QTemporaryDir> runtime_;
+};
+
+QTEST_MAIN(TestFirmwareUpdate)
+#include "tst_firmware_update.moc"
