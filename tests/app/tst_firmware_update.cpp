@@ -242,6 +242,22 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Error);
   }
 
+  void releaseWithNothingToSendIsNeverSent() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    w.PackagePath = QStringLiteral(ZI516_SOURCE_DIR "/tests/core/firmware/data/nothing_to_send.exe");
+    ScriptedDialogs dialogs;
+    w.menuUpdateClick(nullptr);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("程序携带的固件为空,无法更新!"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("更新固件提示"));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Warning);
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareBlocksAccepted, 0u);
+    QCOMPARE(Instrument(w).Update(), sim::UpdateState::Idle);
+  }
+
   void executableWithoutPackageEndsSilently() {
     TfmMother w;
     Prepare(w);

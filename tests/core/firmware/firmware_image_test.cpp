@@ -233,6 +233,12 @@ TEST(FirmwareImageTest, PackageEntriesThatDoNotExpandAreUnusable) {
             FirmwareBuildError::NothingToSend);
 }
 
+TEST(FirmwareImageTest, PackageWithFirmwareOnlyBelowTheSentRegionHasNothingToSend) {
+  const FirmwareBuild build = BuildFromPackageFile(DataDir() / "nothing_to_send.exe", {});
+  EXPECT_EQ(build.error, FirmwareBuildError::NothingToSend);
+  EXPECT_TRUE(build.image.bytes.empty());
+}
+
 TEST(FirmwareImageTest, PercentIsTruncatedAndNeverReaches100) {
   struct {
     uint32_t offset, end, percent;

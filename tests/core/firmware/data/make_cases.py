@@ -6,7 +6,9 @@
   NAME.expect  key words, serial number, end and checksum of the image for that instrument
   NAME.sent    the image bytes the update sends, from 0x8000 in whole 2048-byte blocks
 
-and default-info-block.bin, the default information block all cases start from.
+and default-info-block.bin, the default information block all cases start from, and
+nothing_to_send.exe, whose package holds firmware only below 0x8000 (put together with
+`zi516-pack compress` and `append`, since `release` refuses such a release).
 The expected images are computed here from the segments alone; nothing here runs the
 program's HEX loader or image builder. Usage: make_cases.py PATH/TO/zi516-pack
 """
@@ -115,6 +117,23 @@ def main():
         with open(os.path.join(HERE, name + ".expect"), "w") as f:
             f.write("key = %s\n" % " ".join("%04X" % k for k in key))
             f.write("serial = %d\nend = 0x%X\nchecksum = 0x%08X\n" % (serial, end, checksum))
+
+    with tempfile.TemporaryDirectory() as tmp:
+        files = []
+        for name, text in [("name", b"test firmware"), ("version", b"0.0.1"), ("date", b"2026-01-01"),
+                           ("flash.hex", hex_text([(0x0000, pattern(0x100, 13))], FLASH_BASE)),
+                           ("info.hex", hex_text(INFO_SEGMENTS, 0))]:
+            path = os.path.join(tmp, name)
+            with open(path, "wb") as f:
+                f.write(text)
+            if name.endswith(".hex"):
+                subprocess.run([pack, "compress", path, path + ".lzh"], check=True)
+                path += ".lzh"
+            files.append(path)
+        exe = os.path.join(HERE, "nothing_to_send.exe")
+        with open(exe, "wb") as f:
+            f.write(b"MZ" + pattern(300, 12))
+        subprocess.run([pack, "append", exe] + files, check=True)
 
 
 if __name__ == "__main__":
