@@ -1,6 +1,9 @@
 // Test files both ways through the main window against the simulated instrument: the
 // open and save dialogs, the messages of every failure, the hourglass, the type-3 save
 // with nested dialogs, atomic saving, and the recent-files list with its submenu.
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -197,18 +200,33 @@ class TestTestFiles : public QObject {
   }
 
   void anUnreadableFileIsReportedAsTheErrorBoxDoes() {
-    if (geteuid() == 0) QSKIP("root reads every file");
     TfmMother w;
+    w.Timer1->stop();
     RecordingDialogs dialogs;
     QVERIFY(SaveRcfFile(QFile::encodeName(Path("locked.rcf")).toStdString(), SampleImage("a", 1)) ==
             RcfResult::Ok);
-    QFile::setPermissions(Path("locked.rcf"), QFileDevice::Permissions());
-    w.LoadAndDownloadTestFile(Path("locked.rcf"));
+    {
+      // No file can be opened any more (root too): the file exists but cannot be read.
+      const int lowestFree = ::dup(0);
+      QVERIFY(lowestFree >= 0);
+      ::close(lowestFree);
+      rlimit previous{};
+      ::getrlimit(RLIMIT_NOFILE, &previous);
+      rlimit none = previous;
+      none.rlim_cur = rlim_t(lowestFree);
+      QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
+      w.LoadAndDownloadTestFile(Path("locked.rcf"));
+      ::setrlimit(RLIMIT_NOFILE, &previous);
+    }
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls()[0].text,
              QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(Path("locked.rcf")));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
     QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Error);
-    QCOMPARE(w.RecentFilePaths().size(), 1);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("locked.rcf"))});
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().testFilesReceived, 0u);
   }
 
   void downloadWithoutInstrumentWarnsAfterReading() {
