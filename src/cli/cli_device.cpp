@@ -9,16 +9,16 @@
 namespace zi516::cli {
 namespace {
 
-// The lock the program takes while it reads an instrument.
-constexpr const char* kDeviceLockName = "516";
-
-const char* LockText() {
+const char* LockText(const HidBackend& backend) {
   // Taking the lock is the only portable way to look at it; it is released at once.
-  NamedMutex probe(kDeviceLockName);
+  NamedMutex probe(backend.InstrumentLockName());
   switch (probe.state()) {
-    case NamedMutex::State::Created: return "free";
-    case NamedMutex::State::AlreadyExists: return "held by another process";
-    case NamedMutex::State::Failed: break;
+    case NamedMutex::State::Created:
+      return "free";
+    case NamedMutex::State::AlreadyExists:
+      return "held by another process";
+    case NamedMutex::State::Failed:
+      break;
   }
   return "lock unavailable";
 }
@@ -44,7 +44,7 @@ int RunList(const CliContext& ctx, const std::vector<std::string>& args) {
     anyInstrument = anyInstrument || instrument;
     std::printf("%s\t%04X:%04X\t%u\t%s", d.path.c_str(), d.vendorId, d.productId, d.inputReportLength,
                 instrument ? "instrument" : "other HID device");
-    if (instrument) std::printf("\t%s", LockText());
+    if (instrument) std::printf("\t%s", LockText(*backend));
     if (!d.product.empty()) std::printf("\t%s", d.product.c_str());
     std::printf("\n");
   }

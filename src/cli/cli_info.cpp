@@ -3,9 +3,8 @@
 #include <cstdio>
 
 #include "cli.h"
-#include "cli/lib/device_session.h"
 #include "core/base/tick.h"
-#include "core/device/status_request.h"
+#include "core/device/instrument_session.h"
 #include "core/sim/backend_factory.h"
 
 namespace zi516::cli {
@@ -16,8 +15,8 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-std::unique_ptr<DeviceSession> OpenSession(const CliContext& ctx, std::string& error) {
-  return DeviceSession::Open(CreateBackend(ctx.device), error);
+std::unique_ptr<InstrumentSession> OpenSession(const CliContext& ctx, std::string& error) {
+  return InstrumentSession::Open(CreateBackend(ctx.device), error);
 }
 
 int RunInfo(const CliContext& ctx, const std::vector<std::string>& args) {

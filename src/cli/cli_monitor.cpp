@@ -7,8 +7,8 @@
 
 #include "cli.h"
 #include "cli/lib/code_output.h"
-#include "cli/lib/device_session.h"
 #include "core/device/code_record.h"
+#include "core/device/instrument_session.h"
 #include "core/sim/backend_factory.h"
 
 namespace zi516::cli {
@@ -38,7 +38,7 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
     std::fprintf(stderr, "zi516-cli monitor: %s\nusage: zi516-cli %s\n", error.c_str(), kUsage);
     return 2;
   }
-  auto session = DeviceSession::Open(CreateBackend(ctx.device), error);
+  auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
   if (!session) {
     std::fprintf(stderr, "zi516-cli: %s\n", error.c_str());
     return 1;
@@ -62,11 +62,11 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
       wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(left));
     }
     const auto next = session->NextMessage(message, wait);
-    if (next == DeviceSession::Next::Gone) {
+    if (next == InstrumentSession::Next::Gone) {
       std::fprintf(stderr, "zi516-cli: the instrument was disconnected\n");
       return 1;
     }
-    if (next != DeviceSession::Next::Message) continue;
+    if (next != InstrumentSession::Next::Message) continue;
     const std::string_view payload(reinterpret_cast<const char*>(message.Payload.data()),
                                    message.Payload.size());
     if (message.Type == MessageType::kCodeCaptured) {

@@ -1,13 +1,14 @@
 // The main window's device link against the simulated instrument: connection states,
 // the code list, the log memo, the status request and the device-information box.
+#include <QFile>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QFile>
 #include <QtTest>
 #include <memory>
 
@@ -33,7 +34,8 @@ sim::SimInstrument& Instrument(TfmMother& w) {
 }
 
 // A captured-code payload as the instrument encodes it.
-std::vector<uint8_t> CodePayload(uint16_t carrier, uint16_t amplitude, std::string format, std::string fullCode) {
+std::vector<uint8_t> CodePayload(uint16_t carrier, uint16_t amplitude, std::string format,
+                                 std::string fullCode) {
   sim::CapturedCode c;
   c.carrier = carrier;
   c.amplitude = amplitude;
@@ -54,7 +56,7 @@ class TestDeviceLink : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    // Our own runtime folder: the device lock "516" and the instance socket stay ours.
+    // Our own runtime folder: the device lock and the instance socket stay ours.
     runtime_ = std::make_unique<QTemporaryDir>();
     QVERIFY(runtime_->isValid());
     qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
@@ -72,8 +74,8 @@ class TestDeviceLink : public QObject {
   void connectsAndStartsTheReader() {
     TfmMother w;
     QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
-    QVERIFY(w.ReaderThread != nullptr);
-    QVERIFY(w.DeviceMutex != nullptr && w.DeviceMutex->held());
+    QVERIFY(w.ReaderThread() != nullptr);
+    QVERIFY(w.DeviceMutex() != nullptr && w.DeviceMutex()->held());
   }
 
   void unplugReleasesAndReplugReconnects() {
@@ -84,25 +86,48 @@ class TestDeviceLink : public QObject {
 
     Instrument(w).Unplug();
     QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
-    QVERIFY(w.ReaderThread == nullptr);
-    QVERIFY(w.CurrentDevice == nullptr);
-    QVERIFY(w.DeviceMutex == nullptr);
+    QVERIFY(w.ReaderThread() == nullptr);
+    QVERIFY(w.CurrentDevice() == nullptr);
+    QVERIFY(w.DeviceMutex() == nullptr);
     QVERIFY(w.DeviceStatus.Empty());
     QVERIFY(!w.Timer1->isActive());
 
     Instrument(w).Plug();
     QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
-    QVERIFY(w.ReaderThread != nullptr);
+    QVERIFY(w.ReaderThread() != nullptr);
     QVERIFY(w.Timer1->isActive());  // the status request follows the new connection
     QVERIFY(w.RequestStatus());
   }
 
+  // The instrument goes and comes back under the same path while the window is busy (in
+  // the status wait, or a firmware transfer after which the instrument restarts): the
+  // device list looks unchanged, but the connection must be made anew.
+  void aReplugWhileTheWindowIsBusyMakesANewConnection() {
+    TfmMother w;
+    QVERIFY(w.RequestStatus());
+    w.Timer1->stop();
+
+    Instrument(w).Unplug();
+    QThread::msleep(300);  // the UI thread handles nothing meanwhile
+    Instrument(w).Plug();
+
+    QTRY_VERIFY(w.Timer1->isActive());  // the status request follows the new connection
+    w.Timer1->stop();
+    QVERIFY(w.ReaderThread() != nullptr && !w.ReaderThread()->Finished());
+    QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    Instrument(w).SendMessage(MessageType::kCodeCaptured, CodePayload(3800, 1500, "NEC", "00 FF 20 DF"));
+    QTRY_COMPARE(w.ListView3->topLevelItemCount(), 1);
+    QVERIFY(w.RequestStatus());
+    QCOMPARE(w.DeviceStatus.SerialNumber(), Instrument(w).Identity().serialNumber);
+  }
+
   void anotherInstanceHoldingTheInstrumentStartsNoReader() {
-    NamedMutex other("516");  // stands for a second running instance that reads it
+    NamedMutex other(sim::kSimLockName);  // stands for a second running instance that reads it
     QVERIFY(other.held());
     TfmMother w;
     QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
-    QVERIFY(w.ReaderThread == nullptr);
+    QVERIFY(w.ReaderThread() == nullptr);
+    QVERIFY(w.DeviceMutex() == nullptr);
     QVERIFY(!w.RequestStatus());
 
     ScriptedDialogs dialogs;
@@ -117,12 +142,13 @@ class TestDeviceLink : public QObject {
 
   void capturedCodesReachTheList() {
     TfmMother w;
-    const int before = w.ListView3->topLevelItemCount();
-    Instrument(w).CaptureCode();
-    QTRY_VERIFY(w.ListView3->topLevelItemCount() > before);
-    const QStringList row = RowTexts(w.ListView3, w.ListView3->topLevelItemCount() - 1);
-    QVERIFY(!row[0].isEmpty());
-    QVERIFY(!row[3].isEmpty());
+    // Two codes from the instrument, the second long enough to take several reports.
+    const std::string longCode(300, 'A');
+    Instrument(w).SendMessage(MessageType::kCodeCaptured, CodePayload(3800, 1500, "NEC", "00 FF 20 DF"));
+    Instrument(w).SendMessage(MessageType::kCodeCaptured, CodePayload(0xFFFF, 1235, "RC6", longCode));
+    QTRY_COMPARE(w.ListView3->topLevelItemCount(), 2);
+    QCOMPARE(RowTexts(w.ListView3, 0), (QStringList{"NEC", "38.00", "1.50", "00 FF 20 DF"}));
+    QCOMPARE(RowTexts(w.ListView3, 1), (QStringList{"RC6", "---", "1.24", QString::fromStdString(longCode)}));
   }
 
   void rowTextsFollowTheLocale() {
@@ -208,9 +234,10 @@ class TestDeviceLink : public QObject {
     ScriptedDialogs dialogs;
     w.menuViewDeviceInfoClick();  // before any status: zeros and an empty date
     QVERIFY(w.DeviceStatus.Empty());
-    QCOMPARE(dialogs.calls().at(0).text,
-             QStringLiteral("        序 列 号: 0000000000\n\n        硬件版本: 0.00\n\n        Bios版本: 0.00\n\n"
-                            "        固件版本: 0.00.00\n\n        固件日期: \n"));
+    QCOMPARE(
+        dialogs.calls().at(0).text,
+        QStringLiteral("        序 列 号: 0000000000\n\n        硬件版本: 0.00\n\n        Bios版本: 0.00\n\n"
+                       "        固件版本: 0.00.00\n\n        固件日期: \n"));
     QCOMPARE(dialogs.calls().at(0).caption, QStringLiteral("设备信息"));
     QCOMPARE(dialogs.calls().at(0).icon, MessageIcon::Information);
 

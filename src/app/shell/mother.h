@@ -20,6 +20,7 @@
 #include "core/device/code_record.h"
 #include "core/device/device_status.h"
 #include "core/device/framing.h"
+#include "core/device/instrument_session.h"
 #include "core/device/reader.h"
 #include "core/device/report_ring.h"
 #include "core/shell/recent_files.h"
@@ -43,6 +44,14 @@ class CommNotifyEvent : public QEvent {
   static const QEvent::Type kType;
   explicit CommNotifyEvent(uint32_t slot) : QEvent(kType), Slot(slot) {}
   const uint32_t Slot;
+};
+
+// Posted by the reader thread when it has ended by itself: the instrument is gone, even
+// if it is already back under the same path.
+class ReaderEndedEvent : public QEvent {
+ public:
+  static const QEvent::Type kType;
+  ReaderEndedEvent() : QEvent(kType) {}
 };
 
 // The ring of input-report slots shared by every reader this process starts.
@@ -83,8 +92,10 @@ class TfmMother : public QMainWindow {
   // text. Returns 0, the answer the sender receives.
   int WMCopyData(const QByteArray& data);
 
-  // Device link. The handler of the controller's change notice: releases a vanished
-  // instrument, takes a newly attached one and starts its reader.
+  // Device link. The handler of the controller's change notice, and of the reader's
+  // notice that it has ended: releases a vanished instrument (one whose reader ended
+  // counts as vanished, though its path may be listed again), takes a newly attached one
+  // and starts its reader.
   void HidCtlDeviceChange();
   // Frames and writes one message; false when no instrument is open, no reader runs, or
   // a report could not be written.
@@ -176,14 +187,18 @@ class TfmMother : public QMainWindow {
   QAction* N7 = nullptr;
   QAction* menuAbout = nullptr;
 
-  // Device link, owned by this window.
+  // Device link, owned by this window. The session holds the checked-out instrument, the
+  // device lock, the reader and the reply assembler; null while no instrument is taken.
   HidDeviceController* HidCtl = nullptr;
-  std::unique_ptr<HidDevice> CurrentDevice;
-  std::unique_ptr<NamedMutex> DeviceMutex;
-  std::unique_ptr<TDevInThread> ReaderThread;
-  // Large buffers: on the heap, so a window on the stack stays small.
+  std::unique_ptr<InstrumentSession> Session;
+  // The instrument checked out, or null.
+  HidDevice* CurrentDevice() const { return Session ? &Session->Device() : nullptr; }
+  // The device lock while this window holds it (or could not establish it), else null.
+  const NamedMutex* DeviceMutex() const { return Session ? Session->DeviceLock() : nullptr; }
+  // The reader (running, or ended after a failed read), or null.
+  TDevInThread* ReaderThread() const { return Session ? Session->Reader() : nullptr; }
+  // Large buffer: on the heap, so a window on the stack stays small.
   std::unique_ptr<MessageAssembler> InboundAssembler = std::make_unique<MessageAssembler>();
-  std::unique_ptr<MessageAssembler> ReplyAssembler = std::make_unique<MessageAssembler>();
   zi516::DeviceStatus DeviceStatus;
 
   // Recent test files, loaded by the constructor and saved by FormDestroy.
@@ -207,6 +222,7 @@ class TfmMother : public QMainWindow {
   void SaveRecentFiles();
   // Hands the device messages that waited during an update to WMCommNotify, in order.
   void DispatchDeferred();
+  void ReaderEnded();
 
   QLabel* statusPanels_[kStatusPanelCount] = {};
   InstanceChannel instanceChannel_;

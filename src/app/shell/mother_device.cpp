@@ -14,11 +14,11 @@
 #include "core/base/gbk.h"
 #include "core/base/tick.h"
 #include "core/device/instrument_match.h"
-#include "core/device/status_request.h"
 
 namespace zi516 {
 
 const QEvent::Type CommNotifyEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const QEvent::Type ReaderEndedEvent::kType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 ReportRing& SharedReportRing() {
   // One ring per process, kept across readers, so SlotIndex carries on after a reconnect.
@@ -27,8 +27,6 @@ ReportRing& SharedReportRing() {
 }
 
 namespace {
-
-const char* const kDeviceMutexName = "516";
 
 QString FromGbk(std::span<const uint8_t> bytes) {
   return QString::fromStdString(GbkToUtf8Lossy({reinterpret_cast<const char*>(bytes.data()), bytes.size()}));
@@ -47,39 +45,44 @@ bool PostToMainWindow(uint32_t slot) {
 }  // namespace
 
 void TfmMother::ReleaseDevice() {
-  ReaderThread.reset();  // stops and joins
-  DeviceMutex.reset();
-  if (CurrentDevice) {
-    HidCtl->CheckIn(*CurrentDevice);
-    CurrentDevice.reset();
-  }
+  if (!Session) return;
+  HidCtl->CheckIn(Session->Device());
+  Session.reset();  // stops and joins the reader before the device and the lock go
 }
 
 void TfmMother::HidCtlDeviceChange() {
-  if (CurrentDevice && !HidCtl->IsPlugged(*CurrentDevice)) {
+  // A reader that has ended means the instrument went away, even when a quick replug has
+  // brought it back under the same path before the device list was read again.
+  if (Session && (!HidCtl->IsPlugged(Session->Device()) || Session->ReaderEnded())) {
     ReleaseDevice();
     DeviceStatus.Clear();
   }
-  if (CurrentDevice) return;  // still attached: nothing changes
+  if (Session) return;  // still attached: nothing changes
 
-  CurrentDevice = HidCtl->CheckOutByCallback(MatchInstrument);
-  SetStatusPanelText(0, CurrentDevice ? QStringLiteral("设备已连接") : QStringLiteral("设备未连接"));
-  if (!CurrentDevice) return;
+  // A device opened again is a new connection, whatever its path.
+  std::unique_ptr<HidDevice> device = HidCtl->CheckOutByCallback(MatchInstrument);
+  SetStatusPanelText(0, device ? QStringLiteral("设备已连接") : QStringLiteral("设备未连接"));
+  if (!device) return;
 
-  // Only one running instance reads the instrument.
-  DeviceMutex = std::make_unique<NamedMutex>(kDeviceMutexName);
-  if (DeviceMutex->alreadyExists()) {
-    DeviceMutex.reset();
-    return;
-  }
-  ReaderThread =
-      std::make_unique<TDevInThread>(*CurrentDevice, SharedReportRing(), *ReplyAssembler, &PostToMainWindow);
+  // Only one running instance reads the instrument: the session takes the device lock.
+  Session = std::make_unique<InstrumentSession>(std::move(device), HidCtl->Backend().InstrumentLockName());
+  const bool reading = Session->StartReader(SharedReportRing(), &PostToMainWindow, [this] {
+    QCoreApplication::postEvent(this, new ReaderEndedEvent);
+  });
+  if (!reading) return;  // another instance reads it; the device stays checked out
   if (Timer1 != nullptr) Timer1->start();
 }
 
+void TfmMother::ReaderEnded() {
+  // The list may not show the removal yet (or ever, after a quick replug): read it again,
+  // so that a later arrival is seen as a change, then handle the change.
+  HidCtl->Refresh();
+  HidCtlDeviceChange();
+}
+
 bool TfmMother::SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length) {
-  const bool readerRunning = ReaderThread && !ReaderThread->Finished();
-  return zi516::SendDeviceMessage(CurrentDevice.get(), readerRunning, type, payload, length);
+  const bool readerRunning = Session && Session->ReaderRunning();
+  return zi516::SendDeviceMessage(CurrentDevice(), readerRunning, type, payload, length);
 }
 
 bool TfmMother::SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, int32_t length) {
@@ -89,10 +92,7 @@ bool TfmMother::SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, in
   return false;
 }
 
-bool TfmMother::RequestStatus() {
-  return zi516::RequestStatus(CurrentDevice.get(), ReaderThread.get(), *ReplyAssembler, DeviceStatus,
-                              TickCount());
-}
+bool TfmMother::RequestStatus() { return Session && Session->RequestStatus(DeviceStatus, TickCount()); }
 
 void TfmMother::customEvent(QEvent* event) {
   if (event->type() == CommNotifyEvent::kType) {
@@ -103,6 +103,10 @@ void TfmMother::customEvent(QEvent* event) {
       return;
     }
     WMCommNotify(slot);
+    return;
+  }
+  if (event->type() == ReaderEndedEvent::kType) {
+    ReaderEnded();
     return;
   }
   QMainWindow::customEvent(event);

@@ -1,6 +1,6 @@
 #pragma once
-// The protocol constants that the program shares with the instrument's firmware.
-// Both the program and the simulated instrument take them from here, and nowhere else.
+// The constants that the program shares with the instrument's firmware (identity and
+// scrambling). Both the program and the simulated instrument take them from here.
 #include <array>
 #include <cstdint>
 
@@ -16,14 +16,7 @@ inline constexpr uint32_t kStatusAddend = 0x5A3C9E71u;
 // Scrambles the directory of the package appended to the executable (cyclic XOR).
 inline constexpr std::array<uint8_t, 7> kPackageKey = {0x5A, 0x49, 0x2D, 0x35, 0x31, 0x36, 0xA7};
 
-// Message framing on the HID link. Outbound (program to instrument): one sync word, then
-// length and type, payload following at once. Inbound: two sync words in a header report
-// of its own, then length, byte-sum checksum and type.
-inline constexpr uint32_t kOutboundSync = 0x5555AAAAu;
-inline constexpr uint32_t kInboundSync0 = 0xAAAAAAAAu;
-inline constexpr uint32_t kInboundSync1 = 0x55555555u;
-// Largest inbound payload the program accepts; a multiple of 64.
-inline constexpr uint32_t kMaxMessageLength = 200000;
+// The message framing on the HID link has its home in core/device/framing.h.
 // Input report length of the instrument, report-ID byte included.
 inline constexpr uint16_t kInstrumentInputReportLength = 65;
 

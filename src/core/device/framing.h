@@ -15,6 +15,16 @@
 
 namespace zi516 {
 
+// The program's framing constants, all in this one place. Outbound (program to
+// instrument): one sync word, then length and type, payload following at once. Inbound:
+// two sync words in a header report of its own, then length, byte-sum checksum and type.
+// (The simulated instrument frames with constants of its own on purpose: see sim_protocol.h.)
+inline constexpr uint32_t kOutboundSync = 0x5555AAAAu;
+inline constexpr uint32_t kInboundSync0 = 0xAAAAAAAAu;
+inline constexpr uint32_t kInboundSync1 = 0x55555555u;
+// Largest inbound payload the program accepts; a multiple of 64.
+inline constexpr uint32_t kMaxMessageLength = 200000;
+
 // The numbering of message types; each direction has its own.
 struct MessageType {
   // Program to instrument (8-bit on the wire).
@@ -30,11 +40,11 @@ struct MessageType {
   };
   // Instrument to program (32-bit on the wire).
   enum Inbound : uint32_t {
-    kLogLine = 1,        // zero-terminated text
-    kStatusReply = 2,    // 48 bytes, scrambled
-    kTestFileUpload = 3, // 9648 bytes
-    kCodeCaptured = 4,   // one code record
-    kWaveform = 5,       // 5000 u16 samples
+    kLogLine = 1,         // zero-terminated text
+    kStatusReply = 2,     // 48 bytes, scrambled
+    kTestFileUpload = 3,  // 9648 bytes
+    kCodeCaptured = 4,    // one code record
+    kWaveform = 5,        // 5000 u16 samples
   };
 };
 
@@ -48,6 +58,7 @@ struct DeviceMessage {
 
 // Payload bytes carried by the first outbound report, after its 10-byte header.
 inline constexpr size_t kFirstReportPayload = 55;
+static_assert(kMaxMessageLength % kReportBodySize == 0, "the assembler's last copy must end at the limit");
 // Size of an assembler's payload buffer; only the first kMaxMessageLength bytes are written.
 inline constexpr size_t kAssemblerBufferSize = kMaxMessageLength + 3;
 

@@ -4,9 +4,13 @@
 // through a callback (the program turns it into an event posted to its main window).
 // Synchronous mode (during a status request): the reader feeds each report to the reply
 // assembler itself and, once a message is complete, waits until the requester has taken
-// it or has ended synchronous mode.
+// it or has ended synchronous mode. A report that finds its ring slot still held by the
+// consumer is kept in hand until the slot is free; meanwhile the reader serves a status
+// request, so a full ring never blocks the reply.
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -30,7 +34,10 @@ class TDevInThread {
 
   // Starts the thread at once. `device`, `ring` and `replyAssembler` must outlive it (stop
   // the reader before freeing any of them). A null `post` drops every normal-mode report.
-  TDevInThread(HidDevice& device, ReportRing& ring, MessageAssembler& replyAssembler, PostReport post);
+  // `onEnded`, when given, is called once on the reader thread when the reader ends by
+  // itself after a failed read (the device is gone), never after Stop.
+  TDevInThread(HidDevice& device, ReportRing& ring, MessageAssembler& replyAssembler, PostReport post,
+               std::function<void()> onEnded = {});
   // Stops and joins.
   ~TDevInThread();
 
@@ -44,8 +51,10 @@ class TDevInThread {
   // True once the thread has left its loop: stopped, or by itself after a failed read.
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
 
-  // Synchronous mode, set and cleared by the status request on the UI thread.
-  void SetSyncMode(bool on) { syncMode_.store(on, std::memory_order_release); }
+  // Synchronous mode, set and cleared by the status request on the UI thread. Clearing it
+  // returns once the reader has let go of the reply assembler: until synchronous mode is
+  // set again, the requester alone may touch it (and reset it).
+  void SetSyncMode(bool on);
   bool SyncMode() const { return syncMode_.load(std::memory_order_acquire); }
 
   HidDevice& Device;
@@ -56,14 +65,19 @@ class TDevInThread {
   // Feeds one report to the reply assembler and waits while its message is untaken.
   // Returns false when synchronous mode ended before the report could be fed.
   bool FeedReply(std::span<const uint8_t, kReportBodySize> body);
-  // Puts one report into the next ring slot and hands it over. False when termination
-  // was requested while waiting for the slot.
-  bool PostToRing(std::span<const uint8_t, kReportBodySize> body);
+  // Puts one report into the next ring slot and hands it over. False, changing nothing,
+  // while the consumer still holds that slot.
+  bool TryPostToRing(std::span<const uint8_t, kReportBodySize> body);
+  static void WaitForSlot(int waits);
 
   ReportRing& ring_;
   MessageAssembler& reply_;
   PostReport post_;
+  std::function<void()> onEnded_;
+  // Reports read while the next ring slot was held, oldest first (reader thread only).
+  std::deque<std::array<uint8_t, kReportBodySize>> inHand_;
   std::atomic<bool> syncMode_{false};
+  std::atomic<bool> feeding_{false};  // the reader is inside the reply assembler
   std::atomic<bool> terminate_{false};
   std::atomic<bool> finished_{false};
   std::thread thread_;

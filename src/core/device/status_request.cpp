@@ -10,7 +10,7 @@
 namespace zi516 {
 
 bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> destination, uint32_t timeoutMs,
-                  const std::function<uint32_t()>& tick) {
+                  const TDevInThread* reader, const std::function<uint32_t()>& tick) {
   const auto now = [&] { return tick ? tick() : TickCount(); };
   const uint32_t start = now();
   for (;;) {
@@ -21,6 +21,11 @@ bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> des
       reply.ClearComplete();
       if (wanted) return true;
     }
+    if (reader != nullptr && reader->Finished()) {
+      // A message the reader completed just before it ended is still good.
+      if (reply.IsComplete()) continue;
+      return false;
+    }
     if (TickDiff(now(), start) > timeoutMs) return false;
     // Give the reader's core back while we wait; no events are processed here.
     std::this_thread::yield();
@@ -30,13 +35,16 @@ bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> des
 bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& reply, DeviceStatus& status,
                    uint32_t nonce, uint32_t timeoutMs) {
   if (device == nullptr || reader == nullptr || reader->Finished()) return false;
+  // Synchronous mode is off, so the reader keeps out of the assembler: start it afresh.
+  reply.State = 0;
+  reply.ClearComplete();
   reader->SetSyncMode(true);
-  reply.ClearComplete();  // only the flag: a partly assembled message stays
   std::array<uint8_t, 4> payload{};
   write_u32le(payload, 0, nonce);
-  SendDeviceMessage(device, true, MessageType::kStatusRequest, payload.data(), static_cast<int32_t>(payload.size()));
+  SendDeviceMessage(device, true, MessageType::kStatusRequest, payload.data(),
+                    static_cast<int32_t>(payload.size()));
   std::array<uint8_t, kDeviceStatusSize> received{};
-  const bool ok = WaitForReply(reply, MessageType::kStatusReply, received, timeoutMs);
+  const bool ok = WaitForReply(reply, MessageType::kStatusReply, received, timeoutMs, reader);
   if (ok) {
     std::copy(received.begin(), received.end(), status.bytes.begin());
     UnscrambleStatus(status, nonce);

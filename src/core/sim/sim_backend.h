@@ -8,6 +8,9 @@
 namespace zi516::sim {
 
 inline constexpr const char* kSimDevicePath = "sim:zi516";
+// The lock of the simulated instrument: programs on it exclude each other as on the real
+// one, but never lock a real instrument out.
+inline constexpr const char* kSimLockName = "516-sim";
 
 // One simulated instrument on a simulated bus. Enumerate lists it while it is plugged.
 class SimBackend final : public HidBackend {
@@ -22,6 +25,7 @@ class SimBackend final : public HidBackend {
   // A device bound to the current session; null when unplugged or `info` is not ours.
   std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) override;
   void SetChangeCallback(std::function<void()> onChange) override;
+  std::string InstrumentLockName() const override { return kSimLockName; }
 
   SimInstrument& Instrument() { return *instrument_; }
   std::shared_ptr<SimInstrument> SharedInstrument() { return instrument_; }

@@ -2,6 +2,11 @@
 // The instrument's side of the USB link: reading the program's output reports and framing
 // the instrument's own messages, the scrambling of the status record and of firmware
 // blocks. Pure functions and one small parser, written from the report layouts alone.
+//
+// On purpose this file shares no framing code or constant with the program's side
+// (core/device/framing.*): it keeps its own sync words, sizes, encoder and parser, so a
+// framing fault in the program cannot cancel out against the same fault here and pass the
+// tests. Only the firmware-shared constants (core/base/protocol_constants.h) are common.
 #include <array>
 #include <cstdint>
 #include <optional>

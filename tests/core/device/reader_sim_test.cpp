@@ -15,6 +15,7 @@
 #include "core/device/instrument_match.h"
 #include "core/device/reader.h"
 #include "core/device/report_ring.h"
+#include "core/device/status_request.h"
 #include "core/sim/sim_backend.h"
 #include "support/sim_device_fixture.h"
 
@@ -109,44 +110,57 @@ TEST_F(ReaderSimTest, AfterALostReportTheAssemblerFallsBackInStep) {
   EXPECT_EQ(m->Payload, third);
 }
 
-// The status exchange as the main window's request performs it: synchronous mode, the
-// request, a wait on Complete, the copy, and the unscrambling by the status layout.
+// The status exchange in synchronous mode, waited for by WaitForReply and checked with
+// the instrument's own unscrambling (written apart from the program's).
 TEST_F(ReaderSimTest, StatusReplyIsAssembledOnTheReaderThreadInSynchronousMode) {
   StartReader();
   reader->SetSyncMode(true);
-  reply->ClearComplete();
-  // An unrelated message completing before the reply is dropped by the wait below.
+  // A code completing before the reply is dropped by the wait; the reply is still taken.
   backend.Instrument().CaptureCode();
   const uint32_t nonce = 0x1234ABCDu;
   std::array<uint8_t, 4> request{};
   write_u32le(request, 0, nonce);
   ASSERT_TRUE(SendDeviceMessage(device.get(), true, MessageType::kStatusRequest, request.data(), 4));
 
-  std::array<uint8_t, 48> status{};
-  bool got = false;
-  int others = 0;
-  for (auto end = std::chrono::steady_clock::now() + 5s; !got && std::chrono::steady_clock::now() < end;) {
-    if (!reply->IsComplete()) continue;
-    if (reply->Type != MessageType::kStatusReply) {
-      ++others;
-    } else if (reply->Length == 48) {
-      std::copy_n(reply->Payload.begin(), 48, status.begin());
-      got = true;
-    }
-    reply->ClearComplete();
-  }
+  std::array<uint8_t, 48> scrambled{};
+  const bool got = WaitForReply(*reply, MessageType::kStatusReply, scrambled, 5000, reader.get());
   reader->SetSyncMode(false);
   ASSERT_TRUE(got);
-  EXPECT_EQ(others, 1) << "the captured code should have completed in the reply assembler first";
-  for (size_t w = 0; w < 12; ++w) write_u32le(status, 4 * w, (*read_u32le(status, 4 * w) - kStatusAddend) ^ nonce);
-
+  const auto status = sim::StatusRecord::FromBytes(sim::UnscrambleStatus(scrambled, nonce, kStatusAddend));
+  ASSERT_TRUE(status.has_value());
   const auto id = backend.Instrument().Identity();
-  EXPECT_EQ(read_u32le(status, 4), id.serialNumber);
-  EXPECT_EQ(read_u16le(status, 8), id.deviceKey[0]);
-  EXPECT_EQ(read_u32le(status, 20), id.hardwareVersion);
-  EXPECT_EQ(read_u32le(status, 32), id.firmwareChecksum);
-  EXPECT_TRUE(std::equal(id.firmwareDate.begin(), id.firmwareDate.end(), status.begin() + 36));
-  EXPECT_EQ(ring->HeldCount(), 0u) << "nothing of the exchange went through the ring";
+  EXPECT_EQ(status->serialNumber, id.serialNumber);
+  EXPECT_EQ(status->deviceKey, id.deviceKey);
+  EXPECT_EQ(status->hardwareVersion, id.hardwareVersion);
+  EXPECT_EQ(status->firmwareChecksum, id.firmwareChecksum);
+  EXPECT_EQ(status->firmwareDate, id.firmwareDate);
+  EXPECT_EQ(backend.Instrument().Counters().codesSent, 1u);
+  EXPECT_FALSE(queue.Pop(20ms).has_value()) << "the code went through the ring, not the reply assembler";
+  EXPECT_EQ(ring->HeldCount(), 0u);
+}
+
+TEST_F(ReaderSimTest, AFullRingDoesNotHoldBackTheStatusReply) {
+  // The UI thread is busy: the ring fills and the reader holds one more report.
+  constexpr uint32_t kBurst = ReportRing::kSlotCount + 1;
+  StartReader();
+  backend.Instrument().EmitBurst(kBurst);
+  const auto end = std::chrono::steady_clock::now() + 5s;
+  while ((backend.Instrument().BurstRemaining() != 0 || ring->HeldCount() != ReportRing::kSlotCount) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(ring->HeldCount(), ReportRing::kSlotCount);
+
+  DeviceStatus status;
+  ASSERT_TRUE(RequestStatus(device.get(), reader.get(), *reply, status, 0x0BADF00Du));
+  EXPECT_EQ(status.SerialNumber(), backend.Instrument().Identity().serialNumber);
+
+  for (uint32_t i = 0; i < kBurst; ++i) {
+    const auto slot = queue.Pop();
+    ASSERT_TRUE(slot.has_value()) << "posts stopped at report " << i;
+    const auto expected = sim::BurstReportBody(i);
+    ASSERT_TRUE(std::equal(expected.begin(), expected.end(), ring->Body(*slot).begin())) << "report " << i;
+    ring->Release(*slot);
+  }
 }
 
 TEST_F(ReaderSimTest, BurstWhileTheConsumerIsBusyLosesNothing) {

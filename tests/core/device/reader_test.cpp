@@ -159,15 +159,29 @@ TEST_F(ReaderTest, ReportsWithoutATakerAreDroppedButTheSlotIndexAdvances) {
   }
 }
 
-TEST_F(ReaderTest, AFailedReadIsNotPostedAndEndsTheReader) {
-  TDevInThread reader(dev, *ring, *reply, consumer.Poster());
+TEST_F(ReaderTest, AFailedReadIsNotPostedAndEndsTheReaderWithANotice) {
+  std::atomic<int> ended{0};
+  TDevInThread reader(dev, *ring, *reply, consumer.Poster(), [&] { ++ended; });
   dev.Push(Numbered(1));
   dev.PushFailure();
   dev.Push(Numbered(2));
-  ASSERT_TRUE(Eventually([&] { return reader.Finished(); }));
+  ASSERT_TRUE(Eventually([&] { return ended.load() == 1; }));
+  EXPECT_TRUE(reader.Finished());
   EXPECT_EQ(consumer.DrainNumbers(), (std::vector<uint32_t>{1}));
   EXPECT_EQ(dev.Pending(), 1u) << "nothing is read after the failure";
   EXPECT_EQ(ring->SlotIndex, 1);
+  reader.Stop();
+  EXPECT_EQ(ended.load(), 1);
+}
+
+TEST_F(ReaderTest, AStoppedReaderGivesNoEndNotice) {
+  std::atomic<int> ended{0};
+  {
+    TDevInThread reader(dev, *ring, *reply, consumer.Poster(), [&] { ++ended; });
+    dev.Push(Numbered(1));
+    consumer.WaitFor(1);
+  }
+  EXPECT_EQ(ended.load(), 0);
 }
 
 TEST_F(ReaderTest, HeldSlotsAreNeverOverwrittenTheReaderWaitsInstead) {
@@ -238,6 +252,32 @@ TEST_F(ReaderTest, SynchronousModeAssemblesTheReplyAndWaitsUntilItIsTaken) {
   EXPECT_EQ(consumer.DrainNumbers(), (std::vector<uint32_t>{77}));
   reader.Stop();
   EXPECT_EQ(ring->SlotIndex, 1) << "reads in synchronous mode take no slot";
+}
+
+TEST_F(ReaderTest, AFullRingDoesNotHoldBackAStatusReply) {
+  // The consumer (the UI thread) is busy: every slot is held and one more report waits.
+  TDevInThread reader(dev, *ring, *reply, consumer.Poster());
+  constexpr uint32_t kTotal = ReportRing::kSlotCount + 1;
+  for (uint32_t i = 0; i < kTotal; ++i) dev.Push(Numbered(i));
+  consumer.WaitFor(ReportRing::kSlotCount);
+  ASSERT_TRUE(Eventually([&] { return dev.Pending() == 0; }));
+
+  // It is busy waiting for the status reply, which must still be assembled.
+  reader.SetSyncMode(true);
+  const std::vector<uint8_t> status(48, 0x3C);
+  for (const auto& b : Reply(MessageType::kStatusReply, status)) dev.Push(b);
+  ASSERT_TRUE(Eventually([&] { return reply->IsComplete(); })) << "the reply waited behind the full ring";
+  EXPECT_EQ(reply->Copy().Payload, status);
+  reply->ClearComplete();
+  reader.SetSyncMode(false);
+
+  // The report kept in hand still reaches the ring, after the others, once a slot is free.
+  std::vector<uint32_t> numbers = consumer.DrainNumbers();
+  consumer.WaitFor(kTotal);
+  const auto rest = consumer.DrainNumbers();
+  numbers.insert(numbers.end(), rest.begin(), rest.end());
+  ASSERT_EQ(numbers.size(), kTotal);
+  for (uint32_t i = 0; i < kTotal; ++i) ASSERT_EQ(numbers[i], i);
 }
 
 TEST_F(ReaderTest, AReplyLeftUntakenIsNotOverwrittenByTheNextRequest) {

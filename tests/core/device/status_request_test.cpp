@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "core/device/instrument_match.h"
 #include "core/device/report_ring.h"
@@ -55,7 +58,7 @@ TEST(WaitForReply, TakesOnlyTheWantedTypeAndLength) {
         if (call == at) Complete(*reply, type, length, 0x5A);
     };
     std::array<uint8_t, 4> dest{1, 2, 3, 4};
-    const bool ok = WaitForReply(*reply, 2, dest, 20, std::ref(tick));
+    const bool ok = WaitForReply(*reply, 2, dest, 20, nullptr, std::ref(tick));
     EXPECT_EQ(ok, c.expected) << c.name;
     if (ok) {
       EXPECT_EQ(dest, (std::array<uint8_t, 4>{0x5A, 0x5A, 0x5A, 0x5A})) << c.name;
@@ -67,20 +70,60 @@ TEST(WaitForReply, TakesOnlyTheWantedTypeAndLength) {
   }
 }
 
+TEST(WaitForReply, EndsAtOnceWhenTheReaderHasEnded) {
+  struct FailingDevice final : HidDevice {
+    bool WriteReport(std::span<const uint8_t, kReportSize>) override { return false; }
+    ReadResult ReadReport(std::span<uint8_t, kReportBodySize>, int) override { return ReadResult::Failed; }
+    const HidDeviceInfo& Info() const override { return info; }
+    HidDeviceInfo info;
+  } device;
+  auto ring = std::make_unique<ReportRing>();
+  auto reply = std::make_unique<MessageAssembler>();
+  TDevInThread reader(device, *ring, *reply, nullptr);
+  while (!reader.Finished()) std::this_thread::yield();
+
+  ScriptedTick tick{0};
+  std::array<uint8_t, 4> dest{};
+  EXPECT_FALSE(WaitForReply(*reply, 2, dest, 5000, &reader, std::ref(tick)));
+  EXPECT_LE(tick.calls, 2) << "the wait went on although no reply can come";
+  // A reply completed before the reader ended is still taken.
+  Complete(*reply, 2, 4, 0x11);
+  EXPECT_TRUE(WaitForReply(*reply, 2, dest, 5000, &reader, std::ref(tick)));
+  EXPECT_EQ(dest[0], 0x11);
+}
+
 class StatusRequestSim : public testing_support::SimDeviceTest {
  protected:
-  // Normal-mode reports have nowhere to go here: only the reply assembler matters.
+  // Normal-mode reports have nowhere to go here: only the reply assembler matters. The
+  // posts are counted, to tell which way a report went.
   void SetUp() override {
     SimDeviceTest::SetUp();
-    StartReader([](uint32_t) { return false; });
+    StartReader([this](uint32_t) {
+      ++posts;
+      return false;
+    });
   }
+  std::atomic<int> posts{0};
 };
 
 TEST_F(StatusRequestSim, UnscramblesTheInstrumentsIdentityEvenAfterALogLine) {
-  const std::vector<uint8_t> line = {'h', 'i', 0};
-  backend.Instrument().SendLogLine(line);  // completes in the reply assembler first
+  // The reply comes 200 ms (of the instrument's manual clock) after the request; a log
+  // line is sent in between, while the request waits.
+  sim::SimFaults slow;
+  slow.replyDelayMs = 200;
+  backend.Instrument().SetFaults(slow);
   DeviceStatus status;
-  ASSERT_TRUE(RequestStatus(device.get(), reader.get(), *reply, status, 0xC0FFEE01u));
+  auto request = std::async(std::launch::async, [&] {
+    return RequestStatus(device.get(), reader.get(), *reply, status, 0xC0FFEE01u);
+  });
+  while (backend.Instrument().Counters().messagesReceived == 0) std::this_thread::yield();
+  const std::vector<uint8_t> line = {'h', 'i', 0};
+  backend.Instrument().SendLogLine(line);
+  backend.Instrument().Sync();
+  clock->Advance(200);
+  ASSERT_TRUE(request.get());
+  EXPECT_EQ(backend.Instrument().Counters().logLinesSent, 1u);
+  EXPECT_EQ(posts.load(), 0) << "the log line was not read during the request";
   EXPECT_FALSE(reader->SyncMode());
   const auto id = backend.Instrument().Identity();
   EXPECT_EQ(status.SerialNumber(), id.serialNumber);

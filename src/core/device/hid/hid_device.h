@@ -14,6 +14,10 @@ namespace zi516 {
 inline constexpr size_t kReportSize = 65;      // one HID report including the report-ID byte
 inline constexpr size_t kReportBodySize = 64;  // the part after the report ID
 
+// The named lock held by whichever program reads a real instrument; of several running
+// programs, only its holder reads.
+inline constexpr const char* kInstrumentLockName = "516";
+
 struct HidDeviceInfo {
   std::string path;  // backend-specific, stable while the device stays attached
   uint16_t vendorId = 0;
@@ -59,6 +63,11 @@ class HidBackend {
   // `onChange` from any thread when the set of devices may have changed. Backends that
   // rely on the platform's notifications ignore it.
   virtual void SetChangeCallback(std::function<void()> onChange) { (void)onChange; }
+
+  // The lock a program takes while it reads this backend's instrument. Real devices share
+  // kInstrumentLockName; a backend whose instrument is not the real one (the simulated
+  // instrument) names a lock of its own, so using it never locks the real one out.
+  virtual std::string InstrumentLockName() const { return kInstrumentLockName; }
 };
 
 // The backend for real devices, through hidapi.
