@@ -228,7 +228,8 @@ class TfmMother : public QMainWindow {
   InstanceChannel instanceChannel_;
   bool shownOnce_ = false;
   bool updating_ = false;
-  std::deque<uint32_t> deferredSlots_;  // ring slots posted during an update, oldest first
+  std::deque<uint32_t> deferredSlots_;    // ring slots posted during an update, oldest first
+  bool readerEndedDuringUpdate_ = false;  // handled once the update is over
 };
 
 // The main window, created at start-up; null until then.

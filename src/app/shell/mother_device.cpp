@@ -106,13 +106,21 @@ void TfmMother::customEvent(QEvent* event) {
     return;
   }
   if (event->type() == ReaderEndedEvent::kType) {
-    ReaderEnded();
+    // Like the other device notices, held back while an update runs.
+    if (updating_)
+      readerEndedDuringUpdate_ = true;
+    else
+      ReaderEnded();
     return;
   }
   QMainWindow::customEvent(event);
 }
 
 void TfmMother::DispatchDeferred() {
+  if (!updating_ && readerEndedDuringUpdate_) {
+    readerEndedDuringUpdate_ = false;
+    ReaderEnded();
+  }
   // A consumer may run a nested event loop; reports posted meanwhile join the queue's end.
   while (!updating_ && !deferredSlots_.empty()) {
     const uint32_t slot = deferredSlots_.front();
