@@ -1,5 +1,6 @@
 // The main window's device link against the simulated instrument: connection states,
 // the code list, the log memo, the status request and the device-information box.
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocale>
 #include <QScrollBar>
@@ -102,14 +103,43 @@ class TestDeviceLink : public QObject {
   // The instrument goes and comes back under the same path while the window is busy (in
   // the status wait, or a firmware transfer after which the instrument restarts): the
   // device list looks unchanged, but the connection must be made anew.
+  void aReplugWhileTheWindowIsBusyMakesANewConnection_data() {
+    QTest::addColumn<bool>("inStatusWait");
+    QTest::newRow("busy elsewhere") << false;
+    QTest::newRow("in the status wait") << true;
+  }
   void aReplugWhileTheWindowIsBusyMakesANewConnection() {
+    QFETCH(bool, inStatusWait);
     TfmMother w;
     QVERIFY(w.RequestStatus());
     w.Timer1->stop();
 
-    Instrument(w).Unplug();
-    QThread::msleep(300);  // the UI thread handles nothing meanwhile
-    Instrument(w).Plug();
+    sim::SimInstrument& instrument = Instrument(w);
+    auto replug = [&instrument] {
+      instrument.Unplug();
+      QThread::msleep(300);  // the UI thread handles nothing meanwhile
+      instrument.Plug();
+    };
+    if (inStatusWait) {
+      // The request goes unanswered; the instrument leaves and comes back during its wait,
+      // which ends with the old connection rather than after the full 5 s.
+      sim::SimFaults hung;
+      hung.ignoreHost = true;
+      instrument.SetFaults(hung);
+      std::unique_ptr<QThread> bench(QThread::create([&] {
+        QThread::msleep(100);
+        replug();
+      }));
+      bench->start();
+      QElapsedTimer waited;
+      waited.start();
+      QVERIFY(!w.RequestStatus());
+      QVERIFY2(waited.elapsed() < 4000, qPrintable(QString::number(waited.elapsed())));
+      bench->wait();
+      instrument.SetFaults({});
+    } else {
+      replug();
+    }
 
     QTRY_VERIFY(w.Timer1->isActive());  // the status request follows the new connection
     w.Timer1->stop();
