@@ -212,6 +212,33 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(Instrument(w).FirmwareChecksum(), before);
   }
 
+  // The instrument goes and comes back under the same path while blocks are being sent:
+  // the transfer must not go on to the instrument that came back (it saw no start), and
+  // the new connection is made once the update is over.
+  void aReplugDuringTheTransferIsHandledAfterIt() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    w.UpdatePacing.Sleep = [&w](uint32_t ms) {
+      if (ms != 1000) return;
+      Instrument(w).Unplug();
+      Instrument(w).Plug();
+      QTest::qWait(100);  // the reader's end notice arrives meanwhile
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareBlocksAccepted, 0u);
+    QCOMPARE(Instrument(w).Update(), sim::UpdateState::Idle);
+    QVERIFY(w.ReaderThread() != nullptr && !w.ReaderThread()->Finished());
+    QVERIFY(w.Timer1->isActive());
+    w.Timer1->stop();
+    QVERIFY(w.RequestStatus());
+  }
+
   void instrumentGoneBeforeTheTransferShowsNoProgress() {
     TfmMother w;
     Prepare(w);
