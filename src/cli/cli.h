@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/testfiles/rcf.h"
+
 namespace zi516::cli {
 
 struct CliContext {
@@ -21,6 +23,10 @@ struct CliCommand {
 };
 
 std::vector<CliCommand>& Commands();
+
+// The program's own words for an RCF file it cannot read: "未知的文件格式！",
+// "文件版本错误！", or "Cannot open file PATH".
+std::string RcfLoadFailureMessage(RcfResult result, const std::string& path);
 
 struct CliRegistration {
   explicit CliRegistration(CliCommand c) { Commands().push_back(std::move(c)); }

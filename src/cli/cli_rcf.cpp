@@ -29,18 +29,6 @@ int Usage(const char* usage) {
   return 2;
 }
 
-// The program's own words for a file it cannot read.
-std::string LoadFailureMessage(RcfResult result, const std::string& path) {
-  switch (result) {
-    case RcfResult::UnknownFormat:
-      return "未知的文件格式！";
-    case RcfResult::WrongVersion:
-      return "文件版本错误！";
-    default:
-      return "Cannot open file " + path;
-  }
-}
-
 int RcfDump(const CliContext&, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("rcf dump FILE.rcf");
   const std::string& path = args[0];
@@ -48,7 +36,7 @@ int RcfDump(const CliContext&, const std::vector<std::string>& args) {
   if (!std::filesystem::exists(path, ec)) return Fail("文件不存在");
   TestFileImage image;
   const RcfResult result = LoadRcfFile(path, image);
-  if (result != RcfResult::Ok) return Fail(LoadFailureMessage(result, path));
+  if (result != RcfResult::Ok) return Fail(RcfLoadFailureMessage(result, path));
 
   std::string bad_text;
   auto text = [&](const std::string& gbk, const std::string& field) {
@@ -214,6 +202,21 @@ int RcfMake(const CliContext&, const std::vector<std::string>& args) {
       return Fail("Cannot write file " + out);
   }
 }
+
+}  // namespace
+
+std::string RcfLoadFailureMessage(RcfResult result, const std::string& path) {
+  switch (result) {
+    case RcfResult::UnknownFormat:
+      return "未知的文件格式！";
+    case RcfResult::WrongVersion:
+      return "文件版本错误！";
+    default:
+      return "Cannot open file " + path;
+  }
+}
+
+namespace {
 
 const CliRegistration kDump{{{"rcf", "dump"}, "rcf dump FILE.rcf           a test file as JSON", RcfDump}};
 const CliRegistration kMake{
