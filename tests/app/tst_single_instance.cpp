@@ -2,6 +2,7 @@
 // own runtime folder, so instances of other tests or of a user never interfere.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -9,7 +10,6 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
-#include <QFile>
 #include <QtTest>
 #include <memory>
 

@@ -23,6 +23,7 @@
 #include "app/ui/info.h"
 #include "core/io/stream.h"
 #include "core/sim/sim_backend.h"
+#include "core/sim/sim_state.h"
 #include "core/testfiles/rcf.h"
 #include "support/file_size_limit.h"
 
@@ -151,6 +152,10 @@ class TestTestFiles : public QObject {
     QVERIFY(Instrument(w).TestFile() == std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()));
     QCOMPARE(dialogs.calls().size(), 1);  // success is not announced
     QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("one.rcf"))});
+    // The instrument keeps it for a later run of either program.
+    const auto kept = sim::LoadSimMemory(QFile::encodeName(Path("sim.state")).toStdString());
+    QVERIFY(kept.has_value());
+    QVERIFY(std::equal(kept->testFile.begin(), kept->testFile.end(), image.bytes().begin()));
   }
 
   void failuresTellTheUserAndRestoreTheCursor_data() {
