@@ -42,6 +42,12 @@ if(CASE STREQUAL "roundtrip")
   cli(rcf dump ${CASES}/reverse_order.rcf)
   file(WRITE ${WORK}/reverse.json "${out}")
   expect_same(${WORK}/reverse.json ${DATA}/rcf_writer_order.json)
+  # GBK byte 0x80 is "€", three bytes of UTF-8 for one: nine of them still dump.
+  cli(rcf dump ${DATA}/euro_text10.rcf)
+  string(REGEX REPLACE "[ \n]" "" compact "${out}")
+  if(NOT rc EQUAL 0 OR NOT compact STREQUAL "{\"Text10\":\"€€€€€€€€€\",\"Byte12\":1,\"Long13\":0,\"Word14\":0,\"ItemCount\":0,\"Items\":[]}")
+    message(FATAL_ERROR "euro_text10.rcf: got ${rc}: ${out}${err}")
+  endif()
 
 elseif(CASE STREQUAL "bad_files")
   cli(rcf dump ${CASES}/bad_signature.rcf)

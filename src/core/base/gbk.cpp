@@ -1,20 +1,78 @@
 #include "core/base/gbk.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <climits>
+#else
 #include <iconv.h>
 
 #include <cerrno>
+#endif
+
 #include <vector>
 
 namespace zi516 {
 namespace {
+
+#ifdef _WIN32
+
+// Windows has no iconv: its code page 936 is GBK (0x80 is "€" there too). Both directions
+// go through UTF-16 and refuse anything that does not convert exactly.
+constexpr UINT kGbkCodePage = 936;
+
+std::optional<std::wstring> ToWide(UINT code_page, std::string_view in) {
+  if (in.size() > static_cast<size_t>(INT_MAX)) return std::nullopt;
+  const int in_len = static_cast<int>(in.size());
+  const int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), in_len, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  if (MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, in.data(), in_len, wide.data(), n) != n) {
+    return std::nullopt;
+  }
+  return wide;
+}
+
+std::optional<std::string> FromWide(UINT code_page, const std::wstring& wide) {
+  const int in_len = static_cast<int>(wide.size());
+  // UTF-8 takes neither a default character nor a report of its use; GBK takes both, and a
+  // character it lacks must fail rather than turn into "?" or a look-alike.
+  const bool to_utf8 = code_page == CP_UTF8;
+  const DWORD flags = to_utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  LPBOOL used = to_utf8 ? nullptr : &used_default;
+  const int n = WideCharToMultiByte(code_page, flags, wide.data(), in_len, nullptr, 0, nullptr, used);
+  if (n <= 0 || used_default) return std::nullopt;
+  std::string out(static_cast<size_t>(n), '\0');
+  if (WideCharToMultiByte(code_page, flags, wide.data(), in_len, out.data(), n, nullptr, used) != n ||
+      used_default) {
+    return std::nullopt;
+  }
+  return out;
+}
+
+std::optional<std::string> Convert(UINT to, UINT from, std::string_view in) {
+  if (in.empty()) return std::string();
+  const std::optional<std::wstring> wide = ToWide(from, in);
+  if (!wide) return std::nullopt;
+  return FromWide(to, *wide);
+}
+
+constexpr UINT kUtf8 = CP_UTF8;
+constexpr UINT kGbk = kGbkCodePage;
+
+#else
+
+// The largest growth of either conversion: one GBK byte (0x80, "€") becomes three UTF-8
+// bytes, a double-byte character at most three; UTF-8 to GBK never grows.
+constexpr size_t kMaxGrowth = 3;
 
 // One strict conversion; no transliteration, so anything unmappable fails.
 std::optional<std::string> Convert(const char* to, const char* from, std::string_view in) {
   if (in.empty()) return std::string();
   iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  // GBK → UTF-8 grows at most 3/2, UTF-8 → GBK shrinks; 2n + 8 bytes always suffices.
-  std::vector<char> out(in.size() * 2 + 8);
+  std::vector<char> out(in.size() * kMaxGrowth + 8);
   char* src = const_cast<char*>(in.data());
   size_t src_left = in.size();
   char* dst = out.data();
@@ -27,11 +85,16 @@ std::optional<std::string> Convert(const char* to, const char* from, std::string
   return std::string(out.data(), out.size() - dst_left);
 }
 
+constexpr const char* kUtf8 = "UTF-8";
+constexpr const char* kGbk = "GBK";
+
+#endif
+
 }  // namespace
 
-std::optional<std::string> GbkToUtf8(std::string_view gbk) { return Convert("UTF-8", "GBK", gbk); }
+std::optional<std::string> GbkToUtf8(std::string_view gbk) { return Convert(kUtf8, kGbk, gbk); }
 
-std::optional<std::string> Utf8ToGbk(std::string_view utf8) { return Convert("GBK", "UTF-8", utf8); }
+std::optional<std::string> Utf8ToGbk(std::string_view utf8) { return Convert(kGbk, kUtf8, utf8); }
 
 std::string GbkToUtf8Lossy(std::string_view gbk) {
   if (auto whole = GbkToUtf8(gbk)) return *whole;

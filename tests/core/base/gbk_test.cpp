@@ -37,7 +37,15 @@ INSTANTIATE_TEST_SUITE_P(
                            "1\xCE\xC4z",
                            "A中1文z"},
                       Pair{"gbk_extension_area", "\x81\x40", "丂"}, Pair{"euro_single_byte", "\x80", "€"},
-                      Pair{"embedded_zero", "a\0\xD6\xD0"s, "a\0中"s}),
+                      Pair{"embedded_zero", "a\0\xD6\xD0"s, "a\0中"s},
+                      // One byte growing to three: the most any GBK text grows.
+                      Pair{"only_euro_bytes", std::string(9, '\x80'), "€€€€€€€€€"},
+                      Pair{"text10_of_euro_bytes", std::string(50, '\x80'),
+                           [] {
+                             std::string s;
+                             for (int i = 0; i < 50; ++i) s += "€";
+                             return s;
+                           }()}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Bad {
@@ -86,9 +94,12 @@ TEST(Gbk, LossyDecodingReplacesOnlyTheBadBytes) {
     const char* gbk;
     const char* utf8;
   } cases[] = {
-      {"\xB2\xE2\xCA\xD4", "测试"},               // valid: same as the strict decoder
-      {"A\xB2\xE2\xFF" "B", "A测\xEF\xBF\xBD" "B"},  // one invalid byte between good text
-      {"\xB2\xE2\xB2", "测\xEF\xBF\xBD"},        // a pair cut off at the end
+      {"\xB2\xE2\xCA\xD4", "测试"},  // valid: same as the strict decoder
+      {"A\xB2\xE2\xFF"
+       "B",
+       "A测\xEF\xBF\xBD"
+       "B"},                               // one invalid byte between good text
+      {"\xB2\xE2\xB2", "测\xEF\xBF\xBD"},  // a pair cut off at the end
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(GbkToUtf8Lossy(c.gbk), c.utf8) << c.gbk;
