@@ -211,6 +211,8 @@ std::string RcfLoadFailureMessage(RcfResult result, const std::string& path) {
       return "未知的文件格式！";
     case RcfResult::WrongVersion:
       return "文件版本错误！";
+    case RcfResult::ReadFailed:
+      return "Cannot read file " + path;
     default:
       return "Cannot open file " + path;
   }

@@ -49,6 +49,18 @@ if(CASE STREQUAL "roundtrip")
     message(FATAL_ERROR "euro_text10.rcf: got ${rc}: ${out}${err}")
   endif()
 
+elseif(CASE STREQUAL "pipe")
+  # A file given as a pipe (`rcf dump <(cat file.rcf)`): no size, no seeking; read whole.
+  # Records out of order need the search to come round to earlier records.
+  execute_process(COMMAND cat ${CASES}/reverse_order.rcf
+                  COMMAND ${CLI} rcf dump /dev/stdin
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "rcf dump of a pipe failed (${rc}): ${err}")
+  endif()
+  file(WRITE ${WORK}/piped.json "${out}")
+  expect_same(${WORK}/piped.json ${DATA}/rcf_writer_order.json)
+
 elseif(CASE STREQUAL "bad_files")
   cli(rcf dump ${CASES}/bad_signature.rcf)
   expect_failure("未知的文件格式！")
@@ -60,6 +72,10 @@ elseif(CASE STREQUAL "bad_files")
   expect_failure("文件不存在")
   cli(rcf dump ${WORK})
   expect_failure("Cannot open file ${WORK}")
+  if(EXISTS /proc/self/mem)
+    cli(rcf dump /proc/self/mem)
+    expect_failure("Cannot read file /proc/self/mem")
+  endif()
   # A file the reader takes, whose text is no GBK: dump says so rather than emit mojibake.
   cli(rcf dump ${CASES}/text_not_gbk.rcf)
   expect_failure("${CASES}/text_not_gbk.rcf: Text10 is not valid GBK text")

@@ -49,6 +49,8 @@ void TfmMother::LoadAndDownloadTestFile(const QString& path) {
   const RcfResult result = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
   if (result == RcfResult::CannotOpen) {
     ShowException(TransferTexts::CannotOpen(path));
+  } else if (result == RcfResult::ReadFailed) {
+    ShowException(TransferTexts::CannotRead(path));
   } else if (result != RcfResult::Ok) {
     Tell(this, TransferTexts::LoadFailure(result));
   } else {

@@ -24,9 +24,12 @@ inline QString LoadFailure(RcfResult result) {
   }
 }
 
-// The platform's words for a file that cannot be opened, created or written.
+// The platform's words for a file that cannot be opened, read, created or written.
 inline QString CannotOpen(const QString& path) {
   return QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
+}
+inline QString CannotRead(const QString& path) {
+  return QStringLiteral("Cannot read file %1").arg(QDir::toNativeSeparators(path));
 }
 inline QString CannotCreate(const QString& path) {
   return QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(path));

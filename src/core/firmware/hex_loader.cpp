@@ -16,17 +16,11 @@ constexpr std::array<uint8_t, 256> MakeDigitTable() {
 }
 constexpr std::array<uint8_t, 256> kDigit = MakeDigitTable();
 
-std::vector<uint8_t> ReadAll(Stream& stream) {
-  std::vector<uint8_t> text;
-  if (!stream.Seek(0)) return text;
-  const uint64_t size = stream.Size();
-  text.resize(static_cast<size_t>(size));
-  text.resize(stream.Read(text.data(), text.size()));
-  return text;
-}
-
 uint32_t Load(uint8_t* buffer, uint32_t size, Stream& stream, uint32_t base) {
-  const std::vector<uint8_t> text = ReadAll(stream);
+  // A text that cannot be read whole (no seek to its start, a read error) is rejected
+  // rather than loaded in part.
+  std::vector<uint8_t> text;
+  if (!stream.Seek(0) || !ReadToEnd(stream, text)) return 0;
   const uint8_t* p = text.data();
   const uint8_t* const end = p + text.size();
 

@@ -21,7 +21,8 @@ inline constexpr uint32_t kHexMaxRecordCount = kHexRecordBufferSize - 5;
 // rejected: a line not starting with ':', a character that is not an upper-case hex
 // digit, an odd number of digits, more digits than a record can hold, a count above 251,
 // fewer bytes than the count needs, a checksum that does not sum to 0, or a text that ends
-// without a zero-count record. The buffer is never cleared; bytes stored before a
+// without a zero-count record, or a stream that cannot be sought to 0 or read to its end
+// (an I/O error). The buffer is never cleared; bytes stored before a
 // rejected line stay stored.
 uint32_t LoadHexFlashImage(uint8_t* buffer, uint32_t size, Stream& stream);
 

@@ -108,19 +108,39 @@ bool FileStream::Seek(uint64_t position) {
   return std::fseek(f_, static_cast<long>(position), SEEK_SET) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
-  auto f = FileStream::Open(path, FileStream::Mode::Read);
-  if (!f) return false;
-  const uint64_t size = f->Size();
-  if (size > out.max_size()) return false;
+bool FileStream::Failed() const { return f_ && std::ferror(f_); }
+
+bool ReadToEnd(Stream& stream, std::vector<uint8_t>& out) {
+  // The size is only a hint (a pipe has none): the loop reads until the data ends.
+  constexpr size_t kMinChunk = 64 * 1024;
+  constexpr size_t kMaxChunk = 16 * 1024 * 1024;
+  const uint64_t position = stream.Position();
+  const uint64_t size = stream.Size();
   try {
-    out.assign(static_cast<size_t>(size), 0);
+    if (size > position && size - position < out.max_size() - out.size()) {
+      out.reserve(out.size() + static_cast<size_t>(size - position) + 1);  // +1: the read that finds the end
+    }
+    for (;;) {
+      const size_t have = out.size();
+      const size_t want = std::clamp(out.capacity() - have, kMinChunk, kMaxChunk);
+      out.resize(have + want);
+      const size_t got = stream.Read(out.data() + have, want);
+      out.resize(have + got);
+      if (got == 0) break;
+    }
   } catch (const std::bad_alloc&) {
     return false;
   } catch (const std::length_error&) {
     return false;
   }
-  return f->Read(out.data(), out.size()) == out.size();
+  return !stream.Failed();
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
+  auto f = FileStream::Open(path, FileStream::Mode::Read);
+  if (!f) return false;
+  out.clear();
+  return ReadToEnd(*f, out);
 }
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {

@@ -1,6 +1,8 @@
 #pragma once
-// Seekable byte streams. A read at or near the end delivers fewer bytes than asked; a
-// sink may refuse a write (it then reports fewer bytes written). Callers check counts.
+// Byte streams. A read at or near the end delivers fewer bytes than asked; a sink may
+// refuse a write (it then reports fewer bytes written). Callers check counts, and tell the
+// end of the data from a failure with Failed(). A file stream may be a pipe, which cannot
+// seek and does not know its size: read such a stream to its end (ReadToEnd).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,12 +19,15 @@ class Stream {
   virtual size_t Read(void* dst, size_t n) = 0;
   // Bytes actually written (fewer than n when the stream refuses).
   virtual size_t Write(const void* src, size_t n) = 0;
-  // Current position and total size in bytes.
+  // Current position and total size in bytes; 0 when the stream cannot tell (a pipe).
   virtual uint64_t Position() const = 0;
   virtual uint64_t Size() const = 0;
   // Moves the position; false when the stream cannot seek there. Positions past the end
   // are allowed (a later read then delivers nothing).
   virtual bool Seek(uint64_t position) = 0;
+  // True once a read or write has failed for a reason other than the end of the data (an
+  // I/O error). Memory streams never fail this way.
+  virtual bool Failed() const { return false; }
 };
 
 // A growable in-memory stream. Writes past the end extend it (gaps filled with zeros).
@@ -68,6 +73,7 @@ class FileStream final : public Stream {
   uint64_t Position() const override;
   uint64_t Size() const override;
   bool Seek(uint64_t position) override;
+  bool Failed() const override;
 
  private:
   enum class LastOp { None, Read, Write };
@@ -78,8 +84,13 @@ class FileStream final : public Stream {
   LastOp last_ = LastOp::None;
 };
 
-// Whole file into memory. True when it was read completely; false when it cannot be
-// opened, is a directory, is too large to hold, or a read fails.
+// Appends the bytes from the stream's position to its end to `out`, reading until a read
+// delivers nothing (so a pipe is read whole too). True when the end was reached; false on
+// a read error or when the data does not fit in memory (`out` then holds what was read).
+bool ReadToEnd(Stream& stream, std::vector<uint8_t>& out);
+
+// Whole file into memory, read to its end (a pipe too). True when it was read completely;
+// false when it cannot be opened, is a directory, is too large to hold, or a read fails.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
 // Replaces the file with `data`. True when every byte was written and the file closed
 // cleanly; false on any failure (the file may then be left partly written).

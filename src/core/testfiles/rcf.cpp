@@ -24,6 +24,8 @@ const char* RcfResultName(RcfResult result) {
       return "wrong-version";
     case RcfResult::CannotOpen:
       return "cannot-open";
+    case RcfResult::ReadFailed:
+      return "read-failed";
     case RcfResult::CannotCreate:
       return "cannot-create";
     case RcfResult::WriteFailed:
@@ -33,33 +35,35 @@ const char* RcfResultName(RcfResult result) {
 }
 
 RcfResult ReadRcf(Stream& stream, TestFileImage& image) {
-  std::array<uint8_t, kRcfSignature.size()> signature{};
-  if (stream.Read(signature.data(), signature.size()) != signature.size() || signature != kRcfSignature) {
+  // The whole file in memory: a pipe has no size and cannot seek, and the walks of the
+  // lookups would cost a seek per record on a file.
+  std::vector<uint8_t> file;
+  if (!ReadToEnd(stream, file)) return RcfResult::ReadFailed;
+  const Bytes bytes(file);
+  if (file.size() < kRcfSignature.size() ||
+      !std::equal(kRcfSignature.begin(), kRcfSignature.end(), file.begin())) {
     return RcfResult::UnknownFormat;
   }
-  uint8_t version[4];
-  if (stream.Read(version, sizeof version) != sizeof version || read_u32le(version, 0) != kRcfVersion) {
-    return RcfResult::WrongVersion;
-  }
+  if (read_u32le(bytes, kRcfSignature.size()) != kRcfVersion) return RcfResult::WrongVersion;
 
   TestFileImage read;
-  const uint64_t RecordsStart = stream.Position();
-  ReadTaggedString(stream, RecordsStart, rcf_tags::kText10, read.Text10Field());
-  read.SetByte12(static_cast<uint8_t>(ReadTaggedValue(stream, RecordsStart, rcf_tags::kByte12, 1)));
-  read.SetLong13(ReadTaggedValue(stream, RecordsStart, rcf_tags::kLong13, 0));
-  read.SetWord14(static_cast<uint16_t>(ReadTaggedValue(stream, RecordsStart, rcf_tags::kWord14, 0)));
+  TaggedRecordReader records(bytes, kRcfSignature.size() + 4);
+  records.ReadString(rcf_tags::kText10, read.Text10Field());
+  read.SetByte12(static_cast<uint8_t>(records.ReadValue(rcf_tags::kByte12, 1)));
+  read.SetLong13(records.ReadValue(rcf_tags::kLong13, 0));
+  read.SetWord14(static_cast<uint16_t>(records.ReadValue(rcf_tags::kWord14, 0)));
   // The image holds 399 items; a larger count in a file must not lead past them.
-  const auto declared = static_cast<uint16_t>(ReadTaggedValue(stream, RecordsStart, rcf_tags::kItemCount, 0));
+  const auto declared = static_cast<uint16_t>(records.ReadValue(rcf_tags::kItemCount, 0));
   const uint16_t count = std::min(declared, kTestFileMaxItems);
   read.SetItemCount(count);
 
   for (size_t i = 0; i < count; ++i) {
-    read.SetByte0(i, static_cast<uint8_t>(ReadTaggedValue(stream, RecordsStart, ItemTag(i, 0), 0)));
-    read.SetByte1(i, static_cast<uint8_t>(ReadTaggedValue(stream, RecordsStart, ItemTag(i, 1), 0)));
-    read.SetByte2(i, static_cast<uint8_t>(ReadTaggedValue(stream, RecordsStart, ItemTag(i, 2), 0)));
-    read.SetLong3(i, ReadTaggedValue(stream, RecordsStart, ItemTag(i, 3), 0));
-    read.SetLong4(i, ReadTaggedValue(stream, RecordsStart, ItemTag(i, 4), 0));
-    ReadTaggedString(stream, RecordsStart, ItemTag(i, 5), read.Text5Field(i));
+    read.SetByte0(i, static_cast<uint8_t>(records.ReadValue(ItemTag(i, 0), 0)));
+    read.SetByte1(i, static_cast<uint8_t>(records.ReadValue(ItemTag(i, 1), 0)));
+    read.SetByte2(i, static_cast<uint8_t>(records.ReadValue(ItemTag(i, 2), 0)));
+    read.SetLong3(i, records.ReadValue(ItemTag(i, 3), 0));
+    read.SetLong4(i, records.ReadValue(ItemTag(i, 4), 0));
+    records.ReadString(ItemTag(i, 5), read.Text5Field(i));
   }
   image = read;
   return RcfResult::Ok;

@@ -30,6 +30,7 @@ enum class RcfResult {
   UnknownFormat,  // the first 17 bytes are not the signature
   WrongVersion,   // the version is not 200, or the file ends before it
   CannotOpen,     // the file cannot be opened for reading
+  ReadFailed,     // the file could not be read to its end (an I/O error)
   CannotCreate,   // the file cannot be created
   WriteFailed,    // the file was created but not every byte reached it
 };
@@ -37,10 +38,12 @@ enum class RcfResult {
 // A short English name of the result ("ok", "unknown-format", ...), for logs and tests.
 const char* RcfResultName(RcfResult result);
 
-// Reads an RCF file from the stream's position into `image`. Ok: `image` is a new image
+// Reads an RCF file from the stream's position into `image`, reading the stream to its end
+// first (a pipe too; ReadFailed on a read error). Ok: `image` is a new image
 // whose carried fields come from the file (missing tags take their defaults) and whose
 // other bytes are zero. ItemCount holds the file's value cut to 16 bits and then to at
-// most 399; no item beyond 399 is read. UnknownFormat / WrongVersion: `image` unchanged.
+// most 399; no item beyond 399 is read. Any other result: `image` unchanged. The records
+// are searched as ReadTaggedValue and ReadTaggedString would, through TaggedRecordReader.
 RcfResult ReadRcf(Stream& stream, TestFileImage& image);
 
 // Writes `image` as an RCF file at the stream's position: the signature, the version and
@@ -48,7 +51,8 @@ RcfResult ReadRcf(Stream& stream, TestFileImage& image);
 // written as that same number. Ok, or WriteFailed when the stream refused a byte.
 RcfResult WriteRcf(Stream& stream, const TestFileImage& image);
 
-// ReadRcf on the file at `path`; CannotOpen when it cannot be opened for reading.
+// ReadRcf on the file at `path` (which may be a pipe); CannotOpen when it cannot be opened
+// for reading.
 RcfResult LoadRcfFile(const std::string& path, TestFileImage& image);
 
 // Creates (or replaces) the file at `path` with `image` as an RCF file. CannotCreate when

@@ -1,6 +1,7 @@
 #include "core/testfiles/tagged_records.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace zi516 {
@@ -108,6 +109,88 @@ void ReadTaggedString(Stream& stream, uint64_t RecordsStart, uint16_t tag, Mutab
   }
   field[n == field.size() ? n - 1 : n] = 0;
   SeekOrWrap(stream, RecordsStart, end, record_end);
+}
+
+TaggedRecordReader::TaggedRecordReader(Bytes file, uint64_t RecordsStart) : file_(file) {
+  const uint64_t end = file_.size();
+  uint64_t pos = RecordsStart;
+  for (;;) {
+    if (pos > end || end - pos < kRecordHeaderSize) {
+      ends_short_ = true;
+      short_end_ = pos;
+      break;
+    }
+    const uint16_t tag = read_u16le(file_, static_cast<size_t>(pos)).value_or(0);
+    const uint32_t length = read_u32le(file_, static_cast<size_t>(pos) + 2).value_or(0);
+    by_tag_.push_back(Key(tag, chain_.size()));
+    chain_.push_back({pos, length});
+    pos += kRecordHeaderSize + uint64_t{length};
+    if (pos >= end) break;  // the walk wraps round behind this record
+  }
+  std::sort(by_tag_.begin(), by_tag_.end());
+}
+
+uint64_t TaggedRecordReader::Position() const {
+  return current_ < chain_.size() ? chain_[current_].position : short_end_;
+}
+
+std::optional<size_t> TaggedRecordReader::Find(uint16_t tag) {
+  // The walk meets the records from the current one to the chain's end first, and only
+  // when the chain ends by wrapping round, those before it.
+  const auto ahead = std::lower_bound(by_tag_.begin(), by_tag_.end(), Key(tag, current_));
+  if (ahead != by_tag_.end() && *ahead >> 32 == tag) return static_cast<uint32_t>(*ahead);
+  if (!ends_short_) {
+    const auto first = std::lower_bound(by_tag_.begin(), by_tag_.end(), Key(tag, 0));
+    if (first != by_tag_.end() && *first >> 32 == tag) return static_cast<uint32_t>(*first);
+  }
+  // Not found: a walk that stopped at the short end goes back to the first record; one
+  // that came round stays where it began.
+  if (ends_short_) current_ = 0;
+  return std::nullopt;
+}
+
+void TaggedRecordReader::MoveBehind(size_t i) {
+  // Behind the last record lies either the short end or, after a wrap, the first record.
+  current_ = i + 1 < chain_.size() || ends_short_ ? i + 1 : 0;
+}
+
+uint32_t TaggedRecordReader::ReadValue(uint16_t tag, uint32_t fallback) {
+  const std::optional<size_t> i = Find(tag);
+  if (!i) return fallback;
+  const Record& r = chain_[*i];
+  if (r.length < 4) {
+    MoveBehind(*i);
+    return fallback;
+  }
+  const std::optional<uint32_t> value =
+      read_u32le(file_, static_cast<size_t>(r.position + kRecordHeaderSize));
+  if (!value) {
+    current_ = 0;  // the file ends inside the value
+    return fallback;
+  }
+  MoveBehind(*i);
+  return *value;
+}
+
+void TaggedRecordReader::ReadString(uint16_t tag, MutableBytes field) {
+  if (field.empty()) return;
+  field[0] = 0;
+  const std::optional<size_t> i = Find(tag);
+  if (!i) return;
+  const Record& r = chain_[*i];
+  const uint64_t data = r.position + kRecordHeaderSize;
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(r.length, field.size()));
+  const size_t got = static_cast<size_t>(std::min<uint64_t>(n, file_.size() - data));
+  if (got) std::memcpy(field.data(), file_.data() + data, got);
+  if (got < n) {
+    // Cut short by the end of the file: keep what arrived, terminated.
+    field[got] = 0;
+    field[field.size() - 1] = 0;
+    current_ = 0;
+    return;
+  }
+  field[n == field.size() ? n - 1 : n] = 0;
+  MoveBehind(*i);
 }
 
 }  // namespace zi516

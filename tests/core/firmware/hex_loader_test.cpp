@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -248,6 +250,48 @@ TEST(HexLoaderTest, ZeroSizedBufferStoresNothing) {
   uint8_t guard = 0x33;
   EXPECT_EQ(LoadHexInfoBlock(&guard, 0, s), 1u);
   EXPECT_EQ(guard, 0x33);
+}
+
+// A text that cannot be read whole is rejected, not loaded in part: a stream that cannot
+// seek to its start, and one whose read fails half-way (an I/O error, not the end).
+TEST(HexLoaderStream, UnreadableTextIsRejected) {
+  struct Faulty : Stream {
+    std::string text;
+    bool seekable = true;
+    size_t pos = 0;
+    bool failed = false;
+    size_t Read(void* dst, size_t n) override {
+      const size_t half = text.size() / 2;
+      if (pos >= half) {
+        failed = true;
+        return 0;
+      }
+      const size_t k = std::min(n, half - pos);
+      std::memcpy(dst, text.data() + pos, k);
+      pos += k;
+      return k;
+    }
+    size_t Write(const void*, size_t) override { return 0; }
+    uint64_t Position() const override { return pos; }
+    uint64_t Size() const override { return text.size(); }
+    bool Seek(uint64_t p) override {
+      if (!seekable) return false;
+      pos = static_cast<size_t>(p);
+      return true;
+    }
+    bool Failed() const override { return failed; }
+  };
+  // The end record lies in the half that can be read, so a loader that took the part it
+  // got would report success.
+  const std::string text = ":00000001FF\n:0400000001020304F2\n:0400000001020304F2\n";
+  for (bool seekable : {false, true}) {
+    SCOPED_TRACE(seekable ? "read fails" : "seek fails");
+    Faulty s;
+    s.text = text;
+    s.seekable = seekable;
+    std::vector<uint8_t> buffer(16, 0);
+    EXPECT_EQ(LoadHexInfoBlock(buffer.data(), 16, s), 0u);
+  }
 }
 
 }  // namespace

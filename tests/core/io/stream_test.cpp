@@ -1,11 +1,15 @@
 #include "core/io/stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/scratch_dir_test.h"
@@ -175,6 +179,51 @@ TEST_F(FileStreamTest, WholeFileRoundTripAndReplace) {
   ASSERT_TRUE(WriteWholeFile(Path("empty.bin"), {}));
   ASSERT_TRUE(ReadWholeFile(Path("empty.bin"), back));
   EXPECT_TRUE(back.empty());
+}
+
+// A pipe cannot seek and has no size: it is read until it ends (a named pipe here, fed by
+// a thread in pieces, as `<(command)` would be).
+TEST_F(FileStreamTest, PipeIsReadToItsEnd) {
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto data = Seq(300000);  // more than a pipe buffer holds
+  std::thread writer([&] {
+    std::FILE* w = std::fopen(fifo.c_str(), "wb");
+    if (!w) return;
+    for (size_t at = 0; at < data.size(); at += 7000) {
+      std::fwrite(data.data() + at, 1, std::min<size_t>(7000, data.size() - at), w);
+      std::fflush(w);
+    }
+    std::fclose(w);
+  });
+  std::vector<uint8_t> back;
+  const bool ok = ReadWholeFile(fifo, back);
+  writer.join();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(back, data);
+}
+
+TEST(ReadToEnd, AppendsTheRestFromThePosition) {
+  MemoryStream s(Seq(10));
+  ASSERT_TRUE(s.Seek(4));
+  std::vector<uint8_t> out = {0xAA};
+  ASSERT_TRUE(ReadToEnd(s, out));
+  EXPECT_EQ(out, (std::vector<uint8_t>{0xAA, 5, 6, 7, 8, 9, 10}));
+  ASSERT_TRUE(s.Seek(50));
+  ASSERT_TRUE(ReadToEnd(s, out));
+  EXPECT_EQ(out.size(), 7u);
+}
+
+// A read that fails is an error, not the end of the file. Reading the process's own memory
+// at address 0 fails with EIO (the file also has no end to seek to, like a pipe).
+TEST(FileStreamDevice, FailedReadIsReported) {
+  auto f = FileStream::Open("/proc/self/mem", FileStream::Mode::Read);
+  if (!f) GTEST_SKIP() << "no /proc/self/mem here";
+  uint8_t b[16];
+  EXPECT_EQ(f->Read(b, sizeof b), 0u);
+  EXPECT_TRUE(f->Failed());
+  std::vector<uint8_t> out;
+  EXPECT_FALSE(ReadWholeFile("/proc/self/mem", out));
 }
 
 TEST(FileStreamDevice, FailureAtFlushIsReported) {

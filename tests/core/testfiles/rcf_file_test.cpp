@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/io/stream.h"
 #include "core/testfiles/rcf.h"
-
+#include "core/testfiles/tagged_records.h"
 #include "support/scratch_dir_test.h"
 
 namespace zi516 {
@@ -128,7 +131,58 @@ TEST_F(RcfFileTest, FailuresAreDistinct) {
   EXPECT_EQ(LoadRcfFile(dir_.string(), image), RcfResult::CannotOpen);
   EXPECT_EQ(SaveRcfFile(Path("no/dir/t.rcf"), image), RcfResult::CannotCreate);
   EXPECT_EQ(SaveRcfFile(dir_.string(), image), RcfResult::CannotCreate);
-  if (fs::exists("/dev/full")) EXPECT_EQ(SaveRcfFile("/dev/full", image), RcfResult::WriteFailed);
+  if (fs::exists("/dev/full")) {
+    EXPECT_EQ(SaveRcfFile("/dev/full", image), RcfResult::WriteFailed);
+  }
+  // A file whose read fails (here the process's own memory at address 0: EIO) is an error,
+  // not a file that ends early.
+  if (fs::exists("/proc/self/mem")) {
+    EXPECT_EQ(LoadRcfFile("/proc/self/mem", image), RcfResult::ReadFailed);
+  }
+}
+
+// A pipe has no size and cannot seek (`zi516-cli rcf dump <(cat file.rcf)`): it is read
+// whole and gives the same image as the file.
+TEST_F(RcfFileTest, PipeReadsLikeTheFile) {
+  std::mt19937 rng(12);
+  const TestFileImage image = RandomImage(rng, 399);
+  MemoryStream file;
+  ASSERT_EQ(WriteRcf(file, image), RcfResult::Ok);
+  const std::string fifo = Path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Opened for writing only, so that the open waits for the reader: data written into a
+  // FIFO nobody has open for reading is lost.
+  std::thread writer([&] {
+    if (std::FILE* w = std::fopen(fifo.c_str(), "wb")) {
+      std::fwrite(file.Data().data(), 1, file.Data().size(), w);
+      std::fclose(w);
+    }
+  });
+  TestFileImage back;
+  const RcfResult result = LoadRcfFile(fifo, back);
+  writer.join();
+  ASSERT_EQ(result, RcfResult::Ok);
+  EXPECT_EQ(back, image);
+}
+
+// ItemCount 399 and nothing but empty records of an unknown tag: every lookup misses and
+// takes its default (the speed of this case is measured by bench_rcf).
+TEST(RcfHostile, FillerRecordsGiveDefaults) {
+  MemoryStream s;
+  uint8_t version[4];
+  write_u32le(version, 0, kRcfVersion);
+  s.Write(kRcfSignature.data(), kRcfSignature.size());
+  s.Write(version, sizeof version);
+  ASSERT_TRUE(WriteTaggedValue(s, rcf_tags::kItemCount, 399));
+  const uint8_t empty[] = {0};
+  for (int i = 0; i < 5000; ++i) ASSERT_TRUE(WriteTaggedString(s, 9, empty));
+  ASSERT_TRUE(s.Seek(0));
+  TestFileImage image;
+  ASSERT_EQ(ReadRcf(s, image), RcfResult::Ok);
+  TestFileImage want;
+  want.SetByte12(1);
+  want.SetItemCount(399);
+  EXPECT_EQ(image, want);
 }
 
 }  // namespace

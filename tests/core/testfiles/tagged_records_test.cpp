@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,69 @@ TEST(TaggedString, EmptyFieldIsLeftAlone) {
   ASSERT_TRUE(s.Seek(kStart));
   ReadTaggedString(s, kStart, 7, MutableBytes{});
   EXPECT_EQ(s.Position(), kStart);
+}
+
+// The indexed reader must leave every observable result of the stream walk unchanged:
+// the same value or text, and the same position, lookup after lookup. Random record
+// chains cover every way a chain can end (wrapping, a few bytes short of a header, a
+// record cut by the end, a length reaching far past it), duplicate and missing tags,
+// short value records and texts longer than their field.
+TEST(TaggedRecordReader, GivesTheResultsAndPositionsOfTheStreamWalk) {
+  std::mt19937 rng(516);
+  auto pick = [&](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
+  for (int round = 0; round < 3000; ++round) {
+    Data file = {0xEE, 0xEE, 0xEE};
+    const uint32_t records = pick(10);
+    for (uint32_t r = 0; r < records; ++r) {
+      const uint16_t tag = static_cast<uint16_t>(1 + pick(5));
+      const uint32_t kind = pick(10);
+      if (kind < 5) {
+        const Data v = Value(tag, rng());
+        file.insert(file.end(), v.begin(), v.end());
+      } else {
+        std::string text(pick(9), 'a');
+        for (auto& c : text) c = static_cast<char>('a' + pick(26));
+        // Now and then a length that the data does not match: the record then reaches
+        // into the next ones or past the end of the file.
+        const uint32_t length =
+            kind == 9 ? (pick(2) ? 0xFFFFFFF0u : pick(40)) : static_cast<uint32_t>(text.size());
+        const Data d = Raw(tag, length, text);
+        file.insert(file.end(), d.begin(), d.end());
+      }
+    }
+    for (uint32_t tail = pick(3) == 0 ? pick(7) : 0; tail > 0; --tail)
+      file.push_back(static_cast<uint8_t>(rng()));
+
+    MemoryStream stream(file);
+    ASSERT_TRUE(stream.Seek(kStart));
+    TaggedRecordReader reader(file, kStart);
+    for (int lookup = 0; lookup < 25; ++lookup) {
+      const uint16_t tag = static_cast<uint16_t>(1 + pick(6));
+      SCOPED_TRACE(::testing::Message() << "round " << round << ", lookup " << lookup << ", tag " << tag);
+      if (pick(2)) {
+        EXPECT_EQ(reader.ReadValue(tag, 0xD5), ReadTaggedValue(stream, kStart, tag, 0xD5));
+      } else {
+        const size_t capacity = 1 + pick(8);
+        std::vector<uint8_t> want(capacity, '#'), got(capacity, '#');
+        ReadTaggedString(stream, kStart, tag, want);
+        reader.ReadString(tag, got);
+        EXPECT_EQ(got, want);
+      }
+      ASSERT_EQ(reader.Position(), stream.Position());
+    }
+  }
+}
+
+TEST(TaggedRecordReader, EmptyRecordAreaAndEmptyField) {
+  const Data prefix_only = {0xEE, 0xEE, 0xEE};
+  TaggedRecordReader reader(prefix_only, kStart);
+  EXPECT_EQ(reader.ReadValue(1, 7), 7u);
+  EXPECT_EQ(reader.Position(), kStart);
+  std::vector<uint8_t> field(3, '#');
+  reader.ReadString(1, field);
+  EXPECT_EQ(field, (std::vector<uint8_t>{0, '#', '#'}));
+  reader.ReadString(1, MutableBytes{});
+  EXPECT_EQ(reader.Position(), kStart);
 }
 
 }  // namespace

@@ -1,0 +1,72 @@
+// Reading a hostile 1 MB RCF file: ItemCount 399 and nothing else but empty records of an
+// unknown tag, so every one of the 2,400 lookups misses and the walk of each would visit
+// all 175,000 records. Read from memory and from a file. Goal: under 50 ms.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/io/stream.h"
+#include "core/testfiles/rcf.h"
+#include "core/testfiles/tagged_records.h"
+
+namespace {
+
+std::vector<uint8_t> HostileFile() {
+  zi516::MemoryStream s;
+  uint8_t version[4];
+  zi516::write_u32le(version, 0, zi516::kRcfVersion);
+  s.Write(zi516::kRcfSignature.data(), zi516::kRcfSignature.size());
+  s.Write(version, sizeof version);
+  zi516::WriteTaggedValue(s, zi516::rcf_tags::kItemCount, 399);
+  const uint8_t empty[] = {0};
+  while (s.Size() + 6 <= 1024 * 1024) zi516::WriteTaggedString(s, 9, empty);
+  return s.Data();
+}
+
+void Check(zi516::RcfResult result, const zi516::TestFileImage& image) {
+  if (result != zi516::RcfResult::Ok || image.ItemCount() != 399) {
+    std::fprintf(stderr, "bench_rcf: the hostile file did not read\n");
+    std::abort();
+  }
+}
+
+void BM_ReadHostileFromMemory(benchmark::State& state) {
+  const std::vector<uint8_t> file = HostileFile();
+  for (auto _ : state) {
+    zi516::MemoryStream in(file);
+    zi516::TestFileImage image;
+    Check(zi516::ReadRcf(in, image), image);
+    benchmark::DoNotOptimize(image.bytes().data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+}
+
+void BM_LoadHostileFile(benchmark::State& state) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("zi516_bench_rcf_" + std::to_string(::getpid()) + ".rcf"))
+          .string();
+  const std::vector<uint8_t> file = HostileFile();
+  if (!zi516::WriteWholeFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  for (auto _ : state) {
+    zi516::TestFileImage image;
+    Check(zi516::LoadRcfFile(path, image), image);
+    benchmark::DoNotOptimize(image.bytes().data());
+  }
+  std::filesystem::remove(path);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(file.size()));
+}
+
+BENCHMARK(BM_ReadHostileFromMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadHostileFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
