@@ -48,6 +48,20 @@ bool ReadReleaseText(const std::string& path, std::string& name, std::string& ve
 
 std::vector<uint8_t> TextBytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// The loader drops data outside its buffer without a word, so a firmware that outgrew the
+// flash would reach the instrument cut. True, with a message, when a load skipped any.
+bool DropsData(const char* file, const char* area, uint32_t base, uint32_t size,
+               const HexSkippedData& skipped) {
+  if (skipped.count == 0) return false;
+  std::fprintf(
+      stderr,
+      "zi516-pack: %s has %u data %s outside %s (0x%08X to 0x%08X), the first at 0x%08X; the program "
+      "would drop them\n",
+      file, skipped.count, skipped.count == 1 ? "byte" : "bytes", area, base, base + size - 1,
+      skipped.first_address);
+  return true;
+}
+
 int Release(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: zi516-pack release EXE DIR\n");
@@ -69,18 +83,22 @@ int Release(const std::vector<std::string>& args) {
   {
     std::vector<uint8_t> image(kFlashSize, 0);
     MemoryStream s(flash_hex);
-    const uint32_t end = LoadHexFlashImage(image.data(), kFlashSize, s);
+    HexSkippedData flash_skipped;
+    const uint32_t end = LoadHexFlashImage(image.data(), kFlashSize, s, &flash_skipped);
     if (end <= kFirmwareStart) {
       std::fprintf(stderr, "zi516-pack: flash.hex %s\n",
                    end == 0 ? "is rejected by the loader" : "holds nothing above offset 0x8000");
       return 1;
     }
+    if (DropsData("flash.hex", "the flash", kFlashBase, kFlashSize, flash_skipped)) return 1;
     std::vector<uint8_t> info(DefaultInfoBlock().begin(), DefaultInfoBlock().end());
     MemoryStream t(info_hex);
-    if (LoadHexInfoBlock(info.data(), kInfoBlockSize, t) == 0) {
+    HexSkippedData info_skipped;
+    if (LoadHexInfoBlock(info.data(), kInfoBlockSize, t, &info_skipped) == 0) {
       std::fprintf(stderr, "zi516-pack: info.hex is rejected by the loader\n");
       return 1;
     }
+    if (DropsData("info.hex", "the information block", 0, kInfoBlockSize, info_skipped)) return 1;
   }
   if (!ReadWholeFile(exe_path, exe)) {
     std::fprintf(stderr, "zi516-pack: cannot read %s\n", exe_path.c_str());

@@ -16,7 +16,7 @@ constexpr std::array<uint8_t, 256> MakeDigitTable() {
 }
 constexpr std::array<uint8_t, 256> kDigit = MakeDigitTable();
 
-uint32_t Load(uint8_t* buffer, uint32_t size, Stream& stream, uint32_t base) {
+uint32_t Load(uint8_t* buffer, uint32_t size, Stream& stream, uint32_t base, HexSkippedData* skipped) {
   // A text that cannot be read whole (no seek to its start, a read error) is rejected
   // rather than loaded in part.
   std::vector<uint8_t> text;
@@ -74,6 +74,8 @@ uint32_t Load(uint8_t* buffer, uint32_t size, Stream& stream, uint32_t base) {
         if (offset < size) {
           buffer[offset] = data[k];
           if (offset > highest) highest = offset;
+        } else if (skipped && skipped->count++ == 0) {
+          skipped->first_address = offset + base;
         }
       }
     }
@@ -85,12 +87,12 @@ uint32_t Load(uint8_t* buffer, uint32_t size, Stream& stream, uint32_t base) {
 
 }  // namespace
 
-uint32_t LoadHexFlashImage(uint8_t* buffer, uint32_t size, Stream& stream) {
-  return Load(buffer, size, stream, kFlashBase);
+uint32_t LoadHexFlashImage(uint8_t* buffer, uint32_t size, Stream& stream, HexSkippedData* skipped) {
+  return Load(buffer, size, stream, kFlashBase, skipped);
 }
 
-uint32_t LoadHexInfoBlock(uint8_t* buffer, uint32_t size, Stream& stream) {
-  return Load(buffer, size, stream, 0);
+uint32_t LoadHexInfoBlock(uint8_t* buffer, uint32_t size, Stream& stream, HexSkippedData* skipped) {
+  return Load(buffer, size, stream, 0, skipped);
 }
 
 }  // namespace zi516

@@ -252,6 +252,42 @@ TEST(HexLoaderTest, ZeroSizedBufferStoresNothing) {
   EXPECT_EQ(guard, 0x33);
 }
 
+// The bytes a load skips are counted with the address of the first, for the release tool
+// (the load itself is unchanged): beyond the buffer's end, and in the flash variant below
+// the flash base.
+TEST(HexLoaderSkipped, CountsTheBytesLeftOut) {
+  const struct {
+    const char* name;
+    Variant variant;
+    uint32_t size;
+    std::string text;
+    uint32_t result;
+    uint32_t count;
+    uint32_t first_address;
+  } cases[] = {
+      {"all inside", Variant::Flash, 0x80000, Lines({Ela(0x0807), Data(0xFFFE, {1, 2}), kEnd}), 0x80000, 0,
+       0},
+      {"last byte past the flash", Variant::Flash, 0x80000,
+       Lines({Ela(0x0807), Data(0xFFFF, {1, 2, 3}), kEnd}), 0x80000, 2, 0x08080000},
+      {"below the flash base", Variant::Flash, 0x80000,
+       Lines({Data(0x0010, {1, 2}), Ela(0x0800), Data(0, {3}), kEnd}), 1, 2, 0x00000010},
+      {"past the information block", Variant::Info, 2048,
+       Lines({Data(0x07FF, {1, 2}), Data(0x0900, {3}), kEnd}), 2048, 2, 0x0800},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> buffer(c.size, 0);
+    MemoryStream s(std::vector<uint8_t>(c.text.begin(), c.text.end()));
+    HexSkippedData skipped;
+    const uint32_t result = c.variant == Variant::Flash
+                                ? LoadHexFlashImage(buffer.data(), c.size, s, &skipped)
+                                : LoadHexInfoBlock(buffer.data(), c.size, s, &skipped);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(skipped.count, c.count);
+    EXPECT_EQ(skipped.first_address, c.first_address);
+  }
+}
+
 // A text that cannot be read whole is rejected, not loaded in part: a stream that cannot
 // seek to its start, and one whose read fails half-way (an I/O error, not the end).
 TEST(HexLoaderStream, UnreadableTextIsRejected) {
