@@ -2,8 +2,8 @@
 // The application object: its title, and the box that shows an exception escaping an
 // event handler (the loop then goes on).
 #include <QApplication>
-#include <exception>
 #include <QString>
+#include <exception>
 
 namespace zi516 {
 
@@ -19,6 +19,11 @@ class TApplication : public QApplication {
   // the event counts as not handled (returns false).
   bool notify(QObject* receiver, QEvent* event) override;
 };
+
+// Installs Qt's own Simplified Chinese texts (standard buttons, file dialogs) when the
+// catalogue is found beside the program or in Qt's translations folder. Returns whether
+// it was installed; without it those texts stay in Qt's English.
+bool LoadQtTranslation(QCoreApplication& app);
 
 // The application's standard exception box: `message` as text, "ZI-516" as caption.
 void ShowException(const QString& message);
