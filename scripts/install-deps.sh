@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libgl-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libhidapi-dev libudev-dev
+  umockdev libumockdev-dev
   fonts-wqy-microhei fonts-dejavu-core
   xvfb xauth
 )
