@@ -1,0 +1,77 @@
+# zi516-cli --device hid through the emulated hidraw device.
+# cmake -DCLI=... -DBED=... -DCASE=... -DWORK=... -P hidraw_cli_test.cmake
+#   WORK: a scratch folder, also the runtime folder of the device lock.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{XDG_RUNTIME_DIR} ${WORK})
+
+# bed(BED-OPTIONS... -- CLI-ARGS...): zi516-cli --device hid CLI-ARGS beside the bed.
+function(bed)
+  set(args ${ARGN})
+  list(FIND args "--" split)
+  list(SUBLIST args 0 ${split} options)
+  math(EXPR first "${split} + 1")
+  list(SUBLIST args ${first} -1 cli_args)
+  execute_process(COMMAND ${BED} ${options} -- ${CLI} --device hid ${cli_args}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect_rc want)
+  if(NOT rc STREQUAL "${want}")
+    message(FATAL_ERROR "expected exit ${want}, got '${rc}'\nstdout: ${out}\nstderr: ${err}")
+  endif()
+endfunction()
+
+function(expect_out pattern)
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "stdout does not match '${pattern}':\n${out}\nstderr: ${err}")
+  endif()
+endfunction()
+
+set(d "[0-9]")
+if(CASE STREQUAL "list")
+  bed(--keyboard -- list)
+  expect_rc(0)
+  expect_out("^/dev/hidraw0\tC251:0516\t65\tinstrument\tfree\tZI-516\n/dev/hidraw9\t046D:C31C\t9\tother HID device\tUSB Keyboard\n$")
+
+elseif(CASE STREQUAL "info")
+  bed(-- info)
+  expect_rc(0)
+  expect_out("^        序 列 号: ${d}+\n\n        硬件版本: ")
+  if(out MATCHES "序 列 号: 0000000000")
+    message(FATAL_ERROR "info shows the empty record:\n${out}")
+  endif()
+
+elseif(CASE STREQUAL "monitor")
+  # Codes keep coming until the monitor has its three.
+  bed(--codes-every 200 -- monitor --count 3 --format csv)
+  expect_rc(0)
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  list(LENGTH lines n)
+  if(NOT n EQUAL 4 OR NOT out MATCHES "^time,format,carrier_khz,amplitude_v,full_code\n")
+    message(FATAL_ERROR "expected the header and three codes:\n${out}\nstderr: ${err}")
+  endif()
+
+elseif(CASE STREQUAL "unplug")
+  # Codes arrive, then the instrument is pulled: the monitor says so and fails.
+  bed(--codes-every 200 --unplug-after 3000 -- monitor --format csv)
+  expect_rc(1)
+  expect_out("^time,format,carrier_khz,amplitude_v,full_code\n.+")
+  if(NOT err MATCHES "the instrument was disconnected")
+    message(FATAL_ERROR "no disconnection message:\n${err}")
+  endif()
+
+elseif(CASE STREQUAL "replug")
+  # Pulled and plugged again: the instrument is back under a new node, and answers there.
+  execute_process(COMMAND ${BED} --unplug-after 100 --replug-after 100 --
+                          sh -c "sleep 1 && \"$0\" --device hid list && \"$0\" --device hid info" ${CLI}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+  expect_rc(0)
+  expect_out("^/dev/hidraw1\tC251:0516\t65\tinstrument\tfree\tZI-516\n        序 列 号: ")
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
