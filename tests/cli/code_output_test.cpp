@@ -116,19 +116,6 @@ TEST(CodeLine, JsonlLinesParseBackToTheTexts) {
   }
 }
 
-TEST(CsvField, QuotesOnlyWhatNeedsIt) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"", ""},
-      {"plain text", "plain text"},
-      {"a,b", "\"a,b\""},
-      {"\"", "\"\"\"\""},
-      {"x\ny", "\"x\ny\""},
-      {"x\ry", "\"x\ry\""},
-      {"semi;colon", "semi;colon"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(CsvField(in), out) << in;
-}
-
 TEST(ArrivalTime, FormatsBrokenDownTimeWithMilliseconds) {
   std::tm t{};
   t.tm_year = 2024 - 1900;

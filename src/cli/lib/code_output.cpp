@@ -100,17 +100,6 @@ std::string LocalArrivalTime(std::chrono::system_clock::time_point when) {
   return ArrivalTimeText(local, ms);
 }
 
-std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-  return out;
-}
-
 std::string HeaderLine(MonitorFormat format) {
   switch (format) {
     case MonitorFormat::Csv:

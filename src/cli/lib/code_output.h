@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/csv.h"
 #include "core/device/code_record.h"
 
 namespace zi516::cli {
@@ -23,10 +24,6 @@ std::string ArrivalTimeText(const std::tm& local, int millisecond);
 // The same for a point in time, in the process's local time zone. Returns an empty text
 // when the time cannot be broken down.
 std::string LocalArrivalTime(std::chrono::system_clock::time_point when);
-
-// One CSV field: as it is when it holds no comma, double quote, CR or LF; otherwise in
-// double quotes with every double quote doubled.
-std::string CsvField(std::string_view text);
 
 // The line printed before the first row (without a line feed); empty for jsonl.
 std::string HeaderLine(MonitorFormat format);

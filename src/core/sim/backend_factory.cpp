@@ -1,6 +1,8 @@
 #include "core/sim/backend_factory.h"
 
+#include "core/base/gbk.h"
 #include "core/sim/sim_backend.h"
+#include "core/sim/sim_script.h"
 
 namespace zi516 {
 
@@ -15,6 +17,15 @@ std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
     sim::SimInstrument* instrument = &backend->Instrument();
     instrument->SetMemoryCallback(
         [instrument, statePath] { sim::SaveSimMemory(statePath, instrument->Memory()); });
+    // A script of codes makes runs repeatable; one that cannot be used leaves an
+    // instrument that captures nothing and says why in its log.
+    if (const std::string scriptPath = sim::SimScriptPath(); !scriptPath.empty()) {
+      std::string error;
+      auto codes = sim::LoadCodeScript(scriptPath, error);
+      backend->Instrument().SetCodeScript(
+          codes ? std::move(*codes) : std::vector<sim::CapturedCode>{},
+          codes ? std::string() : Utf8ToGbk("ZI516_SIM_CODES: " + error).value_or("ZI516_SIM_CODES"));
+    }
     backend->Instrument().Plug();
     return backend;
   }

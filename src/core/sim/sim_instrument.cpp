@@ -266,6 +266,7 @@ void SimInstrument::ChangeSession(bool plugged, uint32_t now) {
   nextReportAt_.reset();
   Reschedule(now);
   if (plugged && options_.bootLogLine) QueueLog(gbk::kLogBootDone, now, kBootLogDelayMs);
+  if (plugged && !scriptProblem_.empty()) QueueLog(scriptProblem_, now);
   readable_.notify_all();
   writable_.notify_all();
 }
@@ -572,8 +573,16 @@ void SimInstrument::QueueStatus(uint32_t nonce, uint32_t now, uint32_t delay) {
   ++counters_.statusReplies;
 }
 
+void SimInstrument::SetCodeScript(std::vector<CapturedCode> codes, std::string problem) {
+  std::lock_guard lock(mutex_);
+  script_ = std::move(codes);
+  scriptNext_ = 0;
+  scriptProblem_ = std::move(problem);
+}
+
 void SimInstrument::CaptureLocked(uint32_t now) {
-  CapturedCode code = RandomCapture(random_);
+  if (script_ && scriptNext_ >= script_->size()) return;
+  CapturedCode code = script_ ? (*script_)[scriptNext_++] : RandomCapture(random_);
   code.sequence = ++codeSequence_;
   code.tick = now;
   if (code.carrier != kCarrierNotMeasured) lastCarrier_ = code.carrier;

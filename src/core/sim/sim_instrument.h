@@ -145,6 +145,12 @@ class SimInstrument {
   // Sends one message of any type as the instrument would frame it (subject to faults).
   // Ignored while unplugged.
   void SendMessage(uint32_t type, std::span<const uint8_t> payload);
+  // From now on every capture takes the next of `codes` (sequence and time filled in), and
+  // once they are played there are no more captures: a scripted instrument repeats a check
+  // exactly. `problem`, when not empty, is a GBK log line written after each plug (e.g. why
+  // a script file could not be used).
+  void SetCodeScript(std::vector<CapturedCode> codes, std::string problem = {});
+
   // Captures one code now (as if a remote were pressed) / writes one log line now.
   void CaptureCode();
   void SendLogLine(std::span<const uint8_t> gbkText);
@@ -246,6 +252,9 @@ class SimInstrument {
   std::optional<uint32_t> detachAt_;  // a restart after an update: leave the bus ...
   std::optional<uint32_t> attachAt_;  // ... and come back
   uint32_t codeSequence_ = 0;
+  std::optional<std::vector<CapturedCode>> script_;  // scripted captures, when set
+  size_t scriptNext_ = 0;
+  std::string scriptProblem_;
   bool changePending_ = false;  // the thread itself attached or detached the instrument
   bool memoryChanged_ = false;  // a download or an update changed Memory()
 

@@ -11,6 +11,7 @@
 #include "core/firmware/image_checksum.h"
 #include "core/sim/backend_factory.h"
 #include "core/sim/sim_backend.h"
+#include "core/sim/sim_script.h"
 
 namespace zi516::sim {
 namespace {
@@ -541,6 +542,81 @@ TEST_F(SimFixture, CapturesCodesAtTheConfiguredRate) {
     EXPECT_EQ(m.payload.back(), 0);  // full code terminated
     EXPECT_GT(m.payload.size(), kCodeFullCodeOffset + 1);
   }
+}
+
+TEST_F(SimFixture, AScriptedInstrumentPlaysItsCodesInOrderThenStops) {
+  std::string error;
+  // "格式" and "全码" in UTF-8; a recorded monitor CSV (with its time column) plays as it is.
+  const auto codes = ParseCodeScript(
+      "time,format,carrier_khz,amplitude_v,full_code\n"
+      "x,NEC,38.00,2.50,00FF-A25D\n"
+      "x,\xE6\xA0\xBC\xE5\xBC\x8F,,1.234,\xE5\x85\xA8\xE7\xA0\x81\n",
+      error);
+  ASSERT_TRUE(codes) << error;
+  Instrument().SetCodeScript(*codes);
+  SimOptions o;
+  o.codeIntervalMinMs = o.codeIntervalMaxMs = 100;
+  Instrument().SetOptions(o);
+  Advance(1000);  // time for ten captures; the script has two
+  const auto messages = DrainMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  struct Want {
+    uint16_t carrier, amplitude;
+    std::string format, fullCode;
+  };
+  const Want want[] = {{3800, 2500, "NEC", "00FF-A25D"},
+                       {0xFFFF, 1234, "\xB8\xF1\xCA\xBD", "\xC8\xAB\xC2\xEB"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& p = messages[i].payload;
+    EXPECT_EQ(messages[i].type, 4u);
+    EXPECT_EQ(*read_u16le(p, kCodeCarrierOffset), want[i].carrier);
+    EXPECT_EQ(*read_u16le(p, kCodeAmplitudeOffset), want[i].amplitude);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + kCodeFormatOffset)), want[i].format);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(p.data() + kCodeFullCodeOffset)), want[i].fullCode);
+  }
+  Instrument().CaptureCode();  // a press after the script's end captures nothing
+  EXPECT_TRUE(DrainMessages().empty());
+}
+
+TEST_F(SimFixture, AnUnusableScriptIsReportedInTheLogAfterThePlug) {
+  Instrument().SetCodeScript({}, "ZI516_SIM_CODES: cannot read the file");
+  Instrument().Unplug();
+  Instrument().Plug();
+  device_ = OpenFirst();
+  const auto messages = DrainMessages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].type, 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(messages[0].payload.data())),
+            "ZI516_SIM_CODES: cannot read the file");
+}
+
+TEST(SimScript, DefaultsAndRefusals) {
+  std::string error;
+  const auto defaults = ParseCodeScript("full_code,format\nA1,RC5\n", error);
+  ASSERT_TRUE(defaults) << error;
+  ASSERT_EQ(defaults->size(), 1u);
+  EXPECT_EQ((*defaults)[0].carrier, 3800);
+  EXPECT_EQ((*defaults)[0].amplitude, 2000);
+  EXPECT_EQ((*defaults)[0].format, "RC5");
+
+  const std::pair<std::string, std::string> bad[] = {
+      {"", "line 1: no header row"},
+      {"format,carrier_khz\nNEC,38\n", "line 1: the header names no format or no full_code column"},
+      {"format,full_code,carrier_khz\nNEC,1,abc\n",
+       "record 2: carrier_khz 'abc' is not a number from 0 to 655.34"},
+      {"format,full_code,carrier_khz\nNEC,1,655.35\n",
+       "record 2: carrier_khz '655.35' is not a number from 0 to 655.34"},
+      {"format,full_code,amplitude_v\nNEC,1,-1\n",
+       "record 2: amplitude_v '-1' is not a number from 0 to 65.535"},
+      {"format,full_code\n" + std::string(51, 'F') + ",1\n", "record 2: the format is longer than 50 bytes"},
+      {"format,full_code\nNEC,\xF0\x9F\x98\x80\n", "record 2: a text is not UTF-8 that GBK can represent"},
+  };
+  for (const auto& [text, message] : bad) {
+    EXPECT_FALSE(ParseCodeScript(text, error)) << text;
+    EXPECT_EQ(error, message) << text;
+  }
+  EXPECT_FALSE(LoadCodeScript("no/such/script.csv", error));
+  EXPECT_EQ(error, "cannot read the file");
 }
 
 TEST(SimContent, CapturesCoverTheCommonFormats) {
