@@ -114,6 +114,34 @@ elseif(CASE STREQUAL "monitor_seconds")
     endif()
   endforeach()
 
+elseif(CASE STREQUAL "expect_pass" OR CASE STREQUAL "expect_fail" OR CASE STREQUAL "expect_any_order")
+  # The instrument plays a script (a code every 1-2 s); the expected list is checked against
+  # it: the same codes pass, in order or shuffled with --any-order; other codes fail.
+  file(WRITE ${WORK}/script.csv "format,full_code,carrier_khz,amplitude_v\n"
+                                "NEC,00FF-A25D,38.00,2.50\n"
+                                "\"RC6, mode 0\",\"1,0C\",36.00,1.20\n"
+                                "Sony SIRC 12,,,0.40\n")
+  set(ENV{ZI516_SIM_CODES} ${WORK}/script.csv)
+  set(header "format,full_code,carrier_min_khz,carrier_max_khz,min_amplitude_v\n")
+  if(CASE STREQUAL "expect_pass")
+    file(WRITE ${WORK}/expected.csv "${header}NEC,00FF-A25D,37.5,38.5,2\n\"RC6, mode 0\",\"1,0C\",,,\nSony SIRC 12,,,,\n")
+    cli(monitor --expect ${WORK}/expected.csv --timeout 10)
+    expect_rc(0)
+    expect_lines(4 "^(PASS  [1-3]/3  .*  <-  ${time_re}  .*|3 of 3 expected codes passed)$")
+  elseif(CASE STREQUAL "expect_any_order")
+    file(WRITE ${WORK}/expected.csv "${header}Sony SIRC 12,,,,\nNEC,00FF-A25D,,,\n")
+    cli(monitor --expect ${WORK}/expected.csv --timeout 10 --any-order)
+    expect_rc(0)
+    expect_lines(4 "^(PASS  2/2  NEC 00FF-A25D  <-  .*|EXTRA  .*RC6, mode 0.*|PASS  1/2  Sony SIRC 12   <-  .*|2 of 2 expected codes passed)$")
+  else()
+    # The carrier is out of bounds, the second format is not the instrument's, and the
+    # fourth code never comes.
+    file(WRITE ${WORK}/expected.csv "${header}NEC,00FF-A25D,39,40,\nRC5,\"1,0C\",,,\nSony SIRC 12,,,,\nJVC,C5E8,,,\n")
+    cli(monitor --expect ${WORK}/expected.csv --timeout 4)
+    expect_rc(1)
+    expect_lines(5 "^(FAIL  1/4 .*\\(carrier below 39.00 kHz\\)|FAIL  2/4 .*\\(format differs\\)|PASS  3/4 .*|FAIL  4/4  JVC C5E8  <-  nothing within 4.00 s|1 of 4 expected codes passed)$")
+  endif()
+
 elseif(CASE STREQUAL "status_command")
   cli(status-command)
   expect_rc(0)

@@ -147,13 +147,20 @@ size_t DisplayWidth(std::string_view utf8) {
 
 std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& args, std::string& error) {
   MonitorOptions options;
+  std::optional<double> timeout;
+  bool formatGiven = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::string value;
+    if (name == "--any-order") {
+      options.anyOrder = true;
+      continue;
+    }
     if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
       value = name.substr(eq + 1);
       name.resize(eq);
-    } else if (name == "--count" || name == "--seconds" || name == "--format") {
+    } else if (name == "--count" || name == "--seconds" || name == "--format" || name == "--expect" ||
+               name == "--timeout") {
       if (i + 1 >= args.size()) {
         error = name + " needs a value";
         return std::nullopt;
@@ -170,14 +177,20 @@ std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& a
         return std::nullopt;
       }
       options.count = n;
-    } else if (name == "--seconds") {
+    } else if (name == "--seconds" || name == "--timeout") {
       double s = 0;
       // Bounded so that a deadline computed from it cannot overflow the clock.
       if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0 || s > 1e9) {
-        error = "--seconds needs a number of seconds above 0, not '" + value + "'";
+        error = name + " needs a number of seconds above 0, not '" + value + "'";
         return std::nullopt;
       }
-      options.seconds = s;
+      (name == "--seconds" ? options.seconds : timeout) = s;
+    } else if (name == "--expect") {
+      if (value.empty()) {
+        error = "--expect needs a file";
+        return std::nullopt;
+      }
+      options.expectPath = value;
     } else if (name == "--format") {
       const auto f = ParseMonitorFormat(value);
       if (!f) {
@@ -185,11 +198,21 @@ std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& a
         return std::nullopt;
       }
       options.format = *f;
+      formatGiven = true;
     } else {
       error = "unknown option '" + name + "'";
       return std::nullopt;
     }
   }
+  if (options.expectPath && (options.count || options.seconds || formatGiven)) {
+    error = "--expect does not combine with --count, --seconds or --format";
+    return std::nullopt;
+  }
+  if (!options.expectPath && (timeout || options.anyOrder)) {
+    error = "--timeout and --any-order belong to --expect";
+    return std::nullopt;
+  }
+  if (timeout) options.timeoutSeconds = *timeout;
   return options;
 }
 

@@ -50,10 +50,16 @@ struct MonitorOptions {
   MonitorFormat format = MonitorFormat::Text;
   std::optional<unsigned long> count;  // stop after this many codes
   std::optional<double> seconds;       // stop after this many seconds
+  // --expect: check the captures against the list in this file instead of printing them.
+  std::optional<std::string> expectPath;
+  double timeoutSeconds = 30;  // the longest wait for the next expected code
+  bool anyOrder = false;
 };
 
 // Parses the words after "monitor": --count N (N ≥ 1), --seconds S (S > 0, decimals
-// allowed), --format text|csv|jsonl, each as "--opt value" or "--opt=value". Returns the
+// allowed), --format text|csv|jsonl, each as "--opt value" or "--opt=value"; or, for a
+// check, --expect FILE with --timeout S (as --seconds) and the flag --any-order, which do
+// not combine with the first three. Returns the
 // options, or nullopt with `error` set to the reason.
 std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& args, std::string& error);
 
