@@ -145,6 +145,16 @@ size_t DisplayWidth(std::string_view utf8) {
   return width;
 }
 
+std::optional<double> ParseSeconds(const std::string& name, const std::string& value, std::string& error) {
+  double s = 0;
+  // Bounded so that a deadline computed from it cannot overflow the clock.
+  if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0 || s > 1e9) {
+    error = name + " needs a number of seconds above 0, not '" + value + "'";
+    return std::nullopt;
+  }
+  return s;
+}
+
 std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& args, std::string& error) {
   MonitorOptions options;
   std::optional<double> timeout;
@@ -178,12 +188,8 @@ std::optional<MonitorOptions> ParseMonitorArgs(const std::vector<std::string>& a
       }
       options.count = n;
     } else if (name == "--seconds" || name == "--timeout") {
-      double s = 0;
-      // Bounded so that a deadline computed from it cannot overflow the clock.
-      if (!ParseNumber(value, s) || !std::isfinite(s) || s <= 0 || s > 1e9) {
-        error = name + " needs a number of seconds above 0, not '" + value + "'";
-        return std::nullopt;
-      }
+      const auto s = ParseSeconds(name, value, error);
+      if (!s) return std::nullopt;
       (name == "--seconds" ? options.seconds : timeout) = s;
     } else if (name == "--expect") {
       if (value.empty()) {

@@ -45,6 +45,10 @@ std::string LogLineText(std::string_view payload);
 // Columns a terminal gives `utf8` (East Asian wide characters count two).
 size_t DisplayWidth(std::string_view utf8);
 
+// A number of seconds above 0 (decimals allowed, at most 1e9) for option `name`; nullopt
+// with `error` naming the option and the value otherwise.
+std::optional<double> ParseSeconds(const std::string& name, const std::string& value, std::string& error);
+
 // Options of `zi516-cli monitor`.
 struct MonitorOptions {
   MonitorFormat format = MonitorFormat::Text;
