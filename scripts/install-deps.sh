@@ -9,8 +9,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
-  fonts-wqy-microhei fonts-dejavu-core
-  xvfb xauth
+  fonts-wqy-microhei fonts-dejavu-core fonts-arphic-uming
+  xvfb xauth openbox x11-utils
 )
 
 missing=()

@@ -5,12 +5,14 @@
 #include <QTranslator>
 
 #include "app/shell/dialogs.h"
+#include "app/ui/program_icon.h"
 
 namespace zi516 {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromLatin1(kApplicationTitle));
   LoadQtTranslation(*this);
+  setWindowIcon(ProgramIcon());
 }
 
 bool LoadQtTranslation(QCoreApplication& app) {

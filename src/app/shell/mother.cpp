@@ -1,5 +1,6 @@
 #include "app/shell/mother.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,14 +19,21 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "app/device/hid_controller.h"
+#include "app/shell/build_settings.h"
 #include "app/shell/glyphs.h"
+#include "app/ui/fonts.h"
 #include "app/ui/newabout.h"
+#include "app/ui/program_icon.h"
 #include "core/base/tick.h"
 #include "core/shell/build_date.h"
 #include "core/shell/splash_wait.h"
@@ -37,12 +45,6 @@ std::atomic<TfmMother*> MainWindowHandle{nullptr};
 
 namespace {
 
-QFont SongTi(int pixelSize) {
-  QFont font(QStringLiteral("宋体"));
-  font.setPixelSize(pixelSize);
-  return font;
-}
-
 struct ListColumn {
   const char* title;
   int width;
@@ -53,12 +55,21 @@ constexpr int kStatusBarHeight = 19;
 constexpr int kStatusFontPixels = 12;
 constexpr int kStatusPanelWidths[] = {100, 100};  // the last panel takes the rest
 constexpr int kMemoHeight = 127;
+constexpr int kMemoTextMargin = 2;
 constexpr int kTimer1IntervalMs = 1000;
+// How long to wait for a window manager's frame: 40 looks 50 ms apart.
+constexpr int kFrameWatchIntervalMs = 50;
+constexpr int kFrameWatchLooks = 40;
+constexpr int kFrameNudgeLook = 6;
+// A frame thicker than this (title bar and borders together) is a reading taken mid-way.
+constexpr int kMaxFrameThickness = 200;
 
 }  // namespace
 
 QString TfmMother::Caption() {
-  return QStringLiteral("红外遥控器检测仪(ZI-516)管理软件2019-专业版") + QStringLiteral(" 电话:0755-0000000");
+  const QString name = QStringLiteral("红外遥控器检测仪(ZI-516)管理软件2019-专业版");
+  const QString contact = QString::fromUtf8(kCaptionContact);
+  return contact.isEmpty() ? name : name + QLatin1Char(' ') + contact;
 }
 
 QStringList TfmMother::HelpLines() {
@@ -79,7 +90,8 @@ QString TfmMother::ManualFileName() { return QStringLiteral("ZI-516使用说明�
 TfmMother::TfmMother(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("fmMother"));
   setWindowTitle(Caption());
-  setFont(SongTi(14));
+  setWindowIcon(ProgramIcon());
+  setFont(DesignFont(QString::fromUtf8(kSongTi), 14));
   resize(kOuterWidth, kOuterHeight);
   CreateControls();
   CreateMenu();
@@ -123,7 +135,7 @@ void TfmMother::CreateControls() {
   Memo2->setObjectName(QStringLiteral("Memo2"));
   Memo2->setReadOnly(true);
   Memo2->setFixedHeight(kMemoHeight);
-  Memo2->setFont(SongTi(16));
+  Memo2->setFont(DesignFont(QString::fromUtf8(kSongTi), 16));
   // The lines break where the text says, not where the font happens to end.
   Memo2->setLineWrapMode(QPlainTextEdit::NoWrap);
   Memo2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -133,6 +145,7 @@ void TfmMother::CreateControls() {
     Memo2->setPalette(pal);
   }
   Memo2->setPlainText(HelpLines().join(QLatin1Char('\n')));
+  FitMemoToItsLines();
 
   ListView3 = new QTreeWidget(client);
   ListView3->setObjectName(QStringLiteral("ListView3"));
@@ -270,11 +283,27 @@ void TfmMother::FormCreate() {
   menuSystemSetup->setVisible(false);
   menuDeviceSetup->setVisible(false);
 
-  SetStatusPanelText(1, QStringLiteral("更新:") + QString::fromStdString(BuildDateText(__DATE__)));
+  SetStatusPanelText(1, QStringLiteral("更新:") + QString::fromStdString(BuildDateText(kBuildDate)));
+}
+
+void TfmMother::FitMemoToItsLines() {
+  // The designed box is 127 px, a hair short for eight 16-px lines inside its frame; it
+  // grows just enough that every line of the help text shows whole.
+  QTextDocument* doc = Memo2->document();
+  doc->setDocumentMargin(kMemoTextMargin);
+  qreal textHeight = 0;
+  for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+    textHeight += doc->documentLayout()->blockBoundingRect(b).height();
+  }
+  const int needed = int(std::ceil(textHeight)) + 2 * kMemoTextMargin + 2 * Memo2->frameWidth();
+  Memo2->setFixedHeight(std::max(kMemoHeight, needed));
 }
 
 void TfmMother::FormShow() {
   FitOuterSizeAndCentre();
+  if (fittedFrame_ == QSize(0, 0)) {
+    WatchForTheFrame();
+  }
   // The splash stays up at least its minimum time; the wait polls the tick on purpose,
   // neither sleeping nor running the event loop.
   if (fmAbout != nullptr && fmAbout->isVisible()) {
@@ -302,6 +331,33 @@ void TfmMother::FitOuterSizeAndCentre() {
     const QRect area = s->availableGeometry();
     move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
   }
+  fittedFrame_ = frame;
+}
+
+void TfmMother::WatchForTheFrame() {
+  // An X11 window manager frames the window only after it is shown, and Qt learns the
+  // frame's size without an event of its own: look a few times, fit again once it shows.
+  // While the manager is still building its frame Qt may see a frame of nonsense size
+  // (negative, or the whole screen); such a reading is passed over. Qt reads the frame
+  // again only after the window system reports a geometry change, which a manager that
+  // keeps the window in place never sends: a 1-pixel nudge asks for one.
+  frameWatch_ = new QTimer(this);
+  frameWatch_->setInterval(kFrameWatchIntervalMs);
+  connect(frameWatch_, &QTimer::timeout, this, [this, look = 0]() mutable {
+    ++look;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const bool framed = frame.width() >= 0 && frame.height() > 0 && frame.width() <= kMaxFrameThickness &&
+                        frame.height() <= kMaxFrameThickness;
+    if (look == kFrameNudgeLook && !framed) {
+      resize(width(), height() + 1);
+    }
+    if (framed || look == kFrameWatchLooks) {
+      FitOuterSizeAndCentre();  // without a frame this undoes the nudge
+      frameWatch_->deleteLater();
+      frameWatch_ = nullptr;
+    }
+  });
+  frameWatch_->start();
 }
 
 void TfmMother::showEvent(QShowEvent* event) {

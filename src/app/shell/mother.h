@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPixmap>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -68,7 +69,8 @@ class TfmMother : public QMainWindow {
   explicit TfmMother(QWidget* parent = nullptr);
   ~TfmMother() override;
 
-  // The window's caption: the program's name followed by the maker's contact details.
+  // The window's caption: the program's name, followed by the maker's contact details when
+  // the build sets them (ZI516_CAPTION_CONTACT; none by default).
   static QString Caption();
   // The eight lines of the help text in Memo2.
   static QStringList HelpLines();
@@ -216,6 +218,8 @@ class TfmMother : public QMainWindow {
   void FormShow();
   void FormDestroy();
   void FitOuterSizeAndCentre();
+  void FitMemoToItsLines();
+  void WatchForTheFrame();
   void RestoreAndRaise();
   void ReleaseDevice();
   void LoadRecentFiles();
@@ -230,6 +234,9 @@ class TfmMother : public QMainWindow {
   bool updating_ = false;
   std::deque<uint32_t> deferredSlots_;    // ring slots posted during an update, oldest first
   bool readerEndedDuringUpdate_ = false;  // handled once the update is over
+  // The frame the last fit took off the outer size, and the watch for a later frame.
+  QSize fittedFrame_;
+  QTimer* frameWatch_ = nullptr;
 };
 
 // The main window, created at start-up; null until then.

@@ -1,0 +1,55 @@
+#include "app/ui/fonts.h"
+
+#include <QCoreApplication>
+
+namespace zi516 {
+
+namespace {
+
+// The Song face: AR PL UMing CN (installed by scripts/install-deps.sh) has 宋体's widths at
+// 12–16 px (a full em for Chinese, half an em for Latin) and a line of 15 px at 16 px, so the
+// help text's eight lines fit its box. The others are what a machine without it may have.
+const QStringList kSongStandIns = {QStringLiteral("AR PL UMing CN"), QStringLiteral("AR PL SungtiL GB"),
+                                   QStringLiteral("Noto Serif CJK SC"),
+                                   QStringLiteral("WenQuanYi Micro Hei")};
+
+// The Latin dialog faces: a plain sans for Latin; Chinese in them falls back to the Song
+// face, as a Chinese desktop links them to it.
+QStringList SansStandIns() {
+  return QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans")} + kSongStandIns;
+}
+
+}  // namespace
+
+QStringList FaceStandIns(const QString& face) {
+  if (face == QString::fromUtf8(kSongTi) || face.compare(QLatin1String("SimSun"), Qt::CaseInsensitive) == 0) {
+    return kSongStandIns;
+  }
+  if (face == QLatin1String(kMsSansSerif) || face == QLatin1String(kTahoma)) {
+    return SansStandIns();
+  }
+  return {};
+}
+
+void InstallFaceStandIns() {
+  for (const char* face : {kSongTi, "SimSun", kMsSansSerif, kTahoma}) {
+    const QString name = QString::fromUtf8(face);
+    // Replace, not add: a second call must not double the list.
+    QFont::removeSubstitutions(name);
+    QFont::insertSubstitutions(name, FaceStandIns(name));
+  }
+}
+
+QFont DesignFont(const QString& face, int pixelSize) {
+  QFont font(face);
+  font.setPixelSize(pixelSize);
+  return font;
+}
+
+}  // namespace zi516
+
+namespace {
+void InstallFaceStandInsAtStart() { zi516::InstallFaceStandIns(); }
+}  // namespace
+// Every window's fonts resolve through the stand-ins, also those made before any of ours.
+Q_COREAPP_STARTUP_FUNCTION(InstallFaceStandInsAtStart)

@@ -1,0 +1,24 @@
+#pragma once
+// The face names the windows are designed with ("宋体", "MS Sans Serif", "Tahoma") and the
+// installed fonts that stand in for them. The one place that knows which font is which.
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+namespace zi516 {
+
+inline constexpr char kSongTi[] = "宋体";
+inline constexpr char kMsSansSerif[] = "MS Sans Serif";
+inline constexpr char kTahoma[] = "Tahoma";
+
+// Installed fonts tried in order for a designed face; empty for a face we do not map.
+QStringList FaceStandIns(const QString& face);
+
+// Makes every QFont that asks for a designed face get its stand-ins, first present wins.
+// Safe to call again; runs by itself when the application object is created.
+void InstallFaceStandIns();
+
+// A font of the designed face `face` with characters `pixelSize` pixels high.
+QFont DesignFont(const QString& face, int pixelSize);
+
+}  // namespace zi516

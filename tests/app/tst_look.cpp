@@ -1,0 +1,142 @@
+// What a new user sees of the program's look: the designed faces and their installed
+// stand-ins, the help text's lines, the program's icon, the caption and the build date.
+#include <QDate>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+#include "app/shell/build_settings.h"
+#include "app/shell/mother.h"
+#include "app/ui/fonts.h"
+#include "app/ui/program_icon.h"
+#include "core/shell/build_date.h"
+
+using namespace zi516;
+
+namespace {
+
+// The family (in lower case, as the font database keeps it) that actually draws `text`'s first character in
+// `font`.
+QString FamilyDrawing(const QFont& font, const QString& text) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  layout.createLine();
+  layout.endLayout();
+  const QList<QGlyphRun> runs = layout.glyphRuns(0, 1);
+  return runs.isEmpty() ? QString() : runs.first().rawFont().familyName().toLower();
+}
+
+}  // namespace
+
+class TestLook : public QObject {
+  Q_OBJECT
+ private slots:
+  void init() {
+    QVERIFY(runtime_.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+  }
+
+  void songFaceIsTheInstalledSongFont() {
+    // scripts/install-deps.sh installs it; without it every "宋体" text falls apart.
+    QVERIFY2(QFontDatabase::families().contains(QStringLiteral("AR PL UMing CN")),
+             "AR PL UMing CN missing: run scripts/install-deps.sh");
+    for (int px : {12, 14, 16}) {
+      const QFont f = DesignFont(QString::fromUtf8(kSongTi), px);
+      QCOMPARE(f.family(), QString::fromUtf8("宋体"));  // asked for by its designed name
+      QCOMPARE(QFontInfo(f).family(), QStringLiteral("AR PL UMing CN"));
+      // 宋体's metrics: a Chinese character one em wide, a Latin one half an em.
+      const QFontMetrics m(f);
+      QCOMPARE(m.horizontalAdvance(QString::fromUtf8("固")), px);
+      QCOMPARE(m.horizontalAdvance(QStringLiteral("Ctrl+O")), 6 * (px / 2));
+      QVERIFY2(m.height() <= px + 1, qPrintable(QString::number(m.height())));
+    }
+  }
+
+  void latinFacesDrawLatinPlainAndChineseInSong_data() {
+    QTest::addColumn<QString>("face");
+    QTest::newRow("MS Sans Serif") << QString::fromLatin1(kMsSansSerif);
+    QTest::newRow("Tahoma") << QString::fromLatin1(kTahoma);
+  }
+  void latinFacesDrawLatinPlainAndChineseInSong() {
+    QFETCH(QString, face);
+    const QFont f = DesignFont(face, 11);
+    QCOMPARE(QFontInfo(f).family(), QStringLiteral("DejaVu Sans"));
+    QCOMPARE(FamilyDrawing(f, QStringLiteral("A")), QStringLiteral("dejavu sans"));
+    QCOMPARE(FamilyDrawing(f, QString::fromUtf8("信息")), QStringLiteral("ar pl uming cn"));
+  }
+
+  void mappingLivesInOnePlace() {
+    QCOMPARE(FaceStandIns(QString::fromUtf8(kSongTi)).first(), QStringLiteral("AR PL UMing CN"));
+    QCOMPARE(FaceStandIns(QStringLiteral("simsun")), FaceStandIns(QString::fromUtf8(kSongTi)));
+    QCOMPARE(FaceStandIns(QString::fromLatin1(kTahoma)), FaceStandIns(QString::fromLatin1(kMsSansSerif)));
+    QVERIFY(FaceStandIns(QStringLiteral("Courier")).isEmpty());
+    // Installing again replaces the lists rather than growing them.
+    InstallFaceStandIns();
+    InstallFaceStandIns();
+    QCOMPARE(QFont::substitutes(QString::fromUtf8(kSongTi)).join(QLatin1Char(',')),
+             FaceStandIns(QString::fromUtf8(kSongTi)).join(QLatin1Char(',')).toLower());
+  }
+
+  void helpTextShowsAllEightLinesWhole() {
+    TfmMother w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QPlainTextEdit* memo = w.Memo2;
+    QCOMPARE(memo->document()->blockCount(), 8);
+    QCOMPARE(memo->verticalScrollBar()->maximum(), 0);
+    QTextCursor last(memo->document()->lastBlock());
+    last.movePosition(QTextCursor::EndOfBlock);
+    QVERIFY2(memo->cursorRect(last).bottom() < memo->viewport()->height(),
+             qPrintable(QStringLiteral("last line ends at %1 of %2")
+                            .arg(memo->cursorRect(last).bottom())
+                            .arg(memo->viewport()->height())));
+    // With the Song font the box keeps close to its designed 127 pixels.
+    QVERIFY2(memo->height() >= 127 && memo->height() <= 140, qPrintable(QString::number(memo->height())));
+  }
+
+  void programIconHasEverySize() {
+    const QIcon icon = ProgramIcon();
+    QList<int> sizes;
+    for (const QSize& s : icon.availableSizes()) sizes << s.width();
+    std::sort(sizes.begin(), sizes.end());
+    QCOMPARE(sizes, ProgramIconSizes());
+    for (int size : ProgramIconSizes()) {
+      const QImage image = DrawProgramIcon(size);
+      QCOMPARE(image.size(), QSize(size, size));
+      // A picture, not an empty square: opaque in the middle, transparent in a corner.
+      QCOMPARE(qAlpha(image.pixel(size / 3, size / 2)), 255);
+      QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+    }
+    TfmMother w;
+    QCOMPARE(w.windowIcon().availableSizes().size(), ProgramIconSizes().size());
+  }
+
+  void captionCarriesTheBuildsContactSetting() {
+    const QString name = QString::fromUtf8("红外遥控器检测仪(ZI-516)管理软件2019-专业版");
+    const QString contact = QString::fromUtf8(kCaptionContact);
+    QCOMPARE(TfmMother::Caption(), contact.isEmpty() ? name : name + QLatin1Char(' ') + contact);
+    QVERIFY(!TfmMother::Caption().contains(QStringLiteral("0755-0000000")));
+  }
+
+  void statusBarShowsTheBuildsDate() {
+    TfmMother w;
+    const QString shown = w.StatusPanelText(1);
+    QCOMPARE(shown, QStringLiteral("更新:") + QString::fromStdString(BuildDateText(kBuildDate)));
+    // A real day, and not after today.
+    const QDate built = QDate::fromString(shown.mid(3), QStringLiteral("yyyy.MM.dd"));
+    QVERIFY2(built.isValid(), qPrintable(shown));
+    QVERIFY(built <= QDate::currentDate());
+  }
+
+ private:
+  QTemporaryDir runtime_;
+};
+
+QTEST_MAIN(TestLook)
+#include "tst_look.moc"
