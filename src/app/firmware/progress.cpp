@@ -5,6 +5,8 @@
 #include <QProgressBar>
 #include <QScreen>
 
+#include "app/ui/fonts.h"
+
 namespace zi516 {
 
 TfmProgress* fmProgress = nullptr;
@@ -14,9 +16,7 @@ TfmProgress::TfmProgress()
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("fmProgress"));
   setWindowTitle(QStringLiteral("正在更新固件"));
-  QFont font(QStringLiteral("宋体"));
-  font.setPixelSize(13);
-  setFont(font);
+  setFont(DesignFont(QString::fromUtf8(kSongTi), 13));
   setFixedSize(kClientWidth, kClientHeight);
 
   CGauge1 = new QProgressBar(this);

@@ -13,6 +13,8 @@ const QStringList kSongStandIns = {QStringLiteral("AR PL UMing CN"), QStringLite
                                    QStringLiteral("Noto Serif CJK SC"),
                                    QStringLiteral("WenQuanYi Micro Hei")};
 
+constexpr int kSongCrispPixels = 16;
+
 // The Latin dialog faces: a plain sans for Latin; Chinese in them falls back to the Song
 // face, as a Chinese desktop links them to it.
 QStringList SansStandIns() {
@@ -43,6 +45,11 @@ void InstallFaceStandIns() {
 QFont DesignFont(const QString& face, int pixelSize) {
   QFont font(face);
   font.setPixelSize(pixelSize);
+  // 宋体 draws its small sizes from crisp bitmaps; smoothed, the Song face's hair-thin
+  // strokes turn grey and faint at these sizes.
+  if (pixelSize <= kSongCrispPixels && FaceStandIns(face) == kSongStandIns) {
+    font.setStyleStrategy(QFont::NoAntialias);
+  }
   return font;
 }
 

@@ -18,7 +18,8 @@ QStringList FaceStandIns(const QString& face);
 // Safe to call again; runs by itself when the application object is created.
 void InstallFaceStandIns();
 
-// A font of the designed face `face` with characters `pixelSize` pixels high.
+// A font of the designed face `face` with characters `pixelSize` pixels high; the Song
+// face up to 16 px is drawn without smoothing, as 宋体 draws its bitmaps.
 QFont DesignFont(const QString& face, int pixelSize);
 
 }  // namespace zi516

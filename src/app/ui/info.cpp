@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/shell/mother.h"
+#include "app/ui/fonts.h"
 #include "core/device/framing.h"
 
 namespace zi516 {
@@ -61,9 +62,7 @@ TfmInfo::TfmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
   setWindowTitle("fmInfo");
   // The frame is added once the window system shows the window (FitOuterSize).
   setGeometry(kDesignedFrame);
-  QFont f("MS Sans Serif");
-  f.setPixelSize(11);
-  setFont(f);
+  setFont(DesignFont(QString::fromLatin1(kMsSansSerif), 11));
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Button);
 

@@ -12,6 +12,7 @@
 
 #include "app/shell/mother.h"
 #include "app/ui/about_links.h"
+#include "app/ui/fonts.h"
 #include "core/firmware/lzhuf.h"
 #include "core/io/stream.h"
 
@@ -42,8 +43,7 @@ constexpr HotZone kZones[] = {
 };
 
 QFont SongTi(int pixels, bool bold = false) {
-  QFont f(QStringLiteral("宋体"));
-  f.setPixelSize(pixels);
+  QFont f = DesignFont(QString::fromUtf8(kSongTi), pixels);
   f.setBold(bold);
   return f;
 }
@@ -91,8 +91,7 @@ TfmAbout::TfmAbout(QWidget* owner)
   bar.setColor(QPalette::Window, kCaptionGreen);
   bar.setColor(QPalette::WindowText, Qt::white);
   pnlCaptionParent->setPalette(bar);
-  QFont tahoma(QStringLiteral("Tahoma"));
-  tahoma.setPixelSize(12);
+  QFont tahoma = DesignFont(QString::fromLatin1(kTahoma), 12);
   tahoma.setBold(true);
   pnlCaptionParent->setFont(tahoma);
 
