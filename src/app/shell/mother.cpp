@@ -57,10 +57,10 @@ constexpr int kStatusPanelWidths[] = {100, 100};  // the last panel takes the re
 constexpr int kMemoHeight = 127;
 constexpr int kMemoTextMargin = 2;
 constexpr int kTimer1IntervalMs = 1000;
-// How long to wait for a window manager's frame: 40 looks 50 ms apart.
+// How long to wait for a window manager's frame: 100 looks 50 ms apart, a nudge every 5.
 constexpr int kFrameWatchIntervalMs = 50;
-constexpr int kFrameWatchLooks = 40;
-constexpr int kFrameNudgeLook = 6;
+constexpr int kFrameWatchLooks = 100;
+constexpr int kFrameNudgeEvery = 5;
 // A frame thicker than this (title bar and borders together) is a reading taken mid-way.
 constexpr int kMaxFrameThickness = 200;
 
@@ -340,7 +340,7 @@ void TfmMother::WatchForTheFrame() {
   // While the manager is still building its frame Qt may see a frame of nonsense size
   // (negative, or the whole screen); such a reading is passed over. Qt reads the frame
   // again only after the window system reports a geometry change, which a manager that
-  // keeps the window in place never sends: a 1-pixel nudge asks for one.
+  // keeps the window in place never sends: a 1-pixel nudge now and then asks for one.
   frameWatch_ = new QTimer(this);
   frameWatch_->setInterval(kFrameWatchIntervalMs);
   connect(frameWatch_, &QTimer::timeout, this, [this, look = 0]() mutable {
@@ -348,13 +348,12 @@ void TfmMother::WatchForTheFrame() {
     const QSize frame = frameGeometry().size() - geometry().size();
     const bool framed = frame.width() >= 0 && frame.height() > 0 && frame.width() <= kMaxFrameThickness &&
                         frame.height() <= kMaxFrameThickness;
-    if (look == kFrameNudgeLook && !framed) {
-      resize(width(), height() + 1);
-    }
     if (framed || look == kFrameWatchLooks) {
-      FitOuterSizeAndCentre();  // without a frame this undoes the nudge
+      FitOuterSizeAndCentre();  // without a frame this also undoes the nudges
       frameWatch_->deleteLater();
       frameWatch_ = nullptr;
+    } else if (look % kFrameNudgeEvery == 0) {
+      resize(width(), height() + ((look / kFrameNudgeEvery) % 2 == 1 ? 1 : -1));
     }
   });
   frameWatch_->start();
