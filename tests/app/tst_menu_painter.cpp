@@ -1,5 +1,8 @@
 // The owner-drawn menu items, checked pixel by pixel on images (no screen needed).
 #include <QImage>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QtTest>
 
@@ -167,6 +170,29 @@ class TestMenuPainter : public QObject {
     const int blanks = m.horizontalAdvance(QStringLiteral("  "));
     QVERIFY2(rightmost < kWidth - blanks && rightmost > kWidth - blanks - 6,
              qPrintable(QString::number(rightmost)));
+  }
+
+  void installCoversLevelsTwoAndThreeOnly() {
+    QMainWindow form;
+    QMenu* level1 = form.menuBar()->addMenu(QStringLiteral("File"));
+    QAction* open = level1->addAction(QString::fromUtf8("下载测试文件到设备"));
+    QMenu* level2 = level1->addMenu(QStringLiteral("Recent"));
+    QMenu* level3 = level2->addMenu(QStringLiteral("Deeper"));
+    level3->addAction(QStringLiteral("x"));
+    MenuPainter::Install(&form);
+    QVERIFY(Installed(level1));
+    QVERIFY(Installed(level2));
+    QVERIFY(!Installed(level3));
+    QVERIFY(level3->style() != level1->style());
+    // The drop-down measures its items: 25 high, caption width plus 80.
+    level1->ensurePolished();
+    const QRect g = level1->actionGeometry(open);
+    QCOMPARE(g.height(), 25);
+    QVERIFY(g.width() >= QFontMetrics(level1->font()).horizontalAdvance(open->text()) + 80);
+    // And draws them: the icon band at the item's left.
+    const QImage shot = level1->grab().toImage();
+    QCOMPARE(shot.pixel(g.left() + 2, g.top() + 12), kIconBand);
+    QCOMPARE(shot.pixel(g.left() + 30, g.top() + 1), kItemBackground);
   }
 };
 

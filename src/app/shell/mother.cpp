@@ -32,6 +32,7 @@
 #include "app/shell/build_settings.h"
 #include "app/shell/glyphs.h"
 #include "app/ui/fonts.h"
+#include "app/ui/menu_painter.h"
 #include "app/ui/newabout.h"
 #include "app/ui/program_icon.h"
 #include "core/base/tick.h"
@@ -274,7 +275,7 @@ void TfmMother::FormCreate() {
     return WMCopyData(data);
   });
 
-  // The owner-drawn menu painter is installed here.
+  MenuPainter::Install(this);
 
   MainWindowHandle.store(this, std::memory_order_release);
 

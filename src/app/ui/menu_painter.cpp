@@ -1,6 +1,12 @@
 #include "app/ui/menu_painter.h"
 
+#include <QAction>
 #include <QFont>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 #include <array>
 #include <cmath>
 
@@ -201,5 +207,82 @@ void DrawItem(QPainter& canvas, const QRect& rect, const Item& item) {
   }
   canvas.restore();
 }
+
+namespace {
+
+// Measures and draws the items of the menus it is set on; everything else is the
+// application's style.
+class MenuStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                         const QWidget* widget) const override {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (type == CT_MenuItem && item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator) {
+      // The caption as stored; QMenu appends the shortcut after a tab.
+      return MeasureItem(item->text.section(QLatin1Char('\t'), 0, 0), QFontMetrics(item->font));
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+  }
+
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    const auto* opt = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element != CE_MenuItem || opt == nullptr) {
+      QProxyStyle::drawControl(element, option, painter, widget);
+      return;
+    }
+    Item item;
+    item.caption = opt->menuItemType == QStyleOptionMenuItem::Separator
+                       ? QStringLiteral("-")
+                       : opt->text.section(QLatin1Char('\t'), 0, 0);
+    item.shortcut = opt->text.section(QLatin1Char('\t'), 1);
+    item.icon = opt->icon.pixmap(16, 16);
+    item.selected = (opt->state & State_Selected) != 0;
+    item.disabled = (opt->state & State_Enabled) == 0;
+    item.isDefault = opt->menuItemType == QStyleOptionMenuItem::DefaultItem;
+    item.checked = opt->checked;
+    if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
+      if (const QAction* action = menu->actionAt(opt->rect.center())) {
+        item.helpContext = action->property("helpContext").toInt();
+      }
+    }
+    painter->save();
+    painter->setFont(opt->font);
+    DrawItem(*painter, opt->rect, item);
+    painter->restore();
+  }
+
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    // The items fill the menu from edge to edge, as owner-drawn items do.
+    if (metric == PM_MenuHMargin || metric == PM_MenuVMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
+constexpr char kInstalledProperty[] = "zi516MenuPainter";
+
+void Attach(QMenu* menu, QStyle* style) {
+  menu->setStyle(style);
+  menu->setProperty(kInstalledProperty, true);
+}
+
+}  // namespace
+
+void Install(QMainWindow* form) {
+  auto* style = new MenuStyle();
+  style->setParent(form);  // lives as long as the menus that use it
+  for (QAction* top : form->menuBar()->actions()) {
+    QMenu* dropDown = top->menu();
+    if (dropDown == nullptr) continue;
+    Attach(dropDown, style);
+    for (QAction* second : dropDown->actions()) {
+      if (QMenu* sub = second->menu()) Attach(sub, style);
+    }
+  }
+}
+
+bool Installed(const QMenu* menu) { return menu->property(kInstalledProperty).toBool(); }
 
 }  // namespace zi516::MenuPainter

@@ -10,6 +10,9 @@
 #include <QSize>
 #include <QString>
 
+class QMainWindow;
+class QMenu;
+
 namespace zi516::MenuPainter {
 
 inline constexpr int kItemHeight = 25;
@@ -46,5 +49,12 @@ QSize MeasureItem(const QString& caption, const QFontMetrics& metrics);
 void DrawItem(QPainter& canvas, const QRect& rect, const Item& item);
 // Paints one 14 × 14 glyph with its top-left pixel at (x, y), every pixel set.
 void DrawGlyph(QPainter& canvas, int x, int y, int kind, bool selected, bool checked);
+
+// Gives the drop-down menus of `form`'s menu bar (the items one and two levels below the
+// bar) the painter: measured and drawn as above. The bar itself and deeper menus keep the
+// platform's drawing. An action's "helpContext" property (int) chooses its glyph.
+void Install(QMainWindow* form);
+// True when `menu` is drawn by the painter.
+bool Installed(const QMenu* menu);
 
 }  // namespace zi516::MenuPainter
