@@ -176,6 +176,7 @@ class TestMenuPainter : public QObject {
     QMainWindow form;
     QMenu* level1 = form.menuBar()->addMenu(QStringLiteral("File"));
     QAction* open = level1->addAction(QString::fromUtf8("下载测试文件到设备"));
+    level1->addSeparator();
     QMenu* level2 = level1->addMenu(QStringLiteral("Recent"));
     QMenu* level3 = level2->addMenu(QStringLiteral("Deeper"));
     level3->addAction(QStringLiteral("x"));
@@ -193,6 +194,10 @@ class TestMenuPainter : public QObject {
     const QImage shot = level1->grab().toImage();
     QCOMPARE(shot.pixel(g.left() + 2, g.top() + 12), kIconBand);
     QCOMPARE(shot.pixel(g.left() + 30, g.top() + 1), kItemBackground);
+    // The separator keeps the platform's height and is drawn as the painter's two lines.
+    int separatorRows = 0;
+    for (int y = 0; y < shot.height(); ++y) separatorRows += shot.pixel(g.left() + 60, y) == kSeparatorUpper;
+    QCOMPARE(separatorRows, 1);
   }
 };
 
