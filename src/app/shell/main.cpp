@@ -10,6 +10,7 @@
 #include "app/shell/single_instance.h"
 #include "app/ui/info.h"
 #include "app/ui/newabout.h"
+#include "app/ui/skin.h"
 #include "core/base/tick.h"
 
 namespace {
@@ -44,6 +45,8 @@ int Run(int argc, char** argv) {
   // lines reach it either way.
   fmInfo = new TfmInfo();
   // The control styling is then applied to every window the application holds.
+  SkinApplier(fmMother);
+  SkinApplier(fmInfo);
 
   fmMother->show();  // its first show waits out the splash, then hides it
   QApplication::exec();
