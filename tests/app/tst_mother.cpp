@@ -1,6 +1,8 @@
 // The main window: its menu, status bar, help text, list, timer, handlers and the
 // application's exception boxes.
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -224,6 +227,62 @@ class TestMother : public QObject {
     // A selected row stays marked without focus.
     QCOMPARE(list->palette().color(QPalette::Inactive, QPalette::Highlight),
              list->palette().color(QPalette::Active, QPalette::Highlight));
+  }
+
+  // The context menu: copy as tab-separated text, export as CSV (the monitor's columns),
+  // select all and clear; rows keep their arrival time.
+  void codeListCopyExportAndClear() {
+    TfmMother w;
+    QTreeWidget* list = w.ListView3;
+    QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    list->clear();
+    w.AddCodeRow(CodeRecord{3800, 2500, "NEC", "00FF-A25D"});
+    w.AddCodeRow(CodeRecord{0xFFFF, 1234, "\xB8\xF1\xCA\xBD", "a,b\"c"});  // 格式, quotes in CSV
+    w.AddCodeRow(CodeRecord{3600, 90, "RC5", "0x0C"});
+    const QString time = list->topLevelItem(0)->data(0, kArrivalRole).toString();
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                .match(time)
+                .hasMatch());
+    const QString sep = QLocale().decimalPoint();
+
+    list->topLevelItem(2)->setSelected(true);  // picked out of order: copied in list order
+    list->topLevelItem(0)->setSelected(true);
+    w.actCopyRows->trigger();
+    const QString t2 = list->topLevelItem(2)->data(0, kArrivalRole).toString();
+    QCOMPARE(QApplication::clipboard()->text(),
+             QString::fromUtf8("时间\t格式\t载波(KHz)\t信号幅度(V)\t全码\n") + time + "\tNEC\t38" + sep +
+                 "00\t2" + sep + "50\t00FF-A25D\n" + t2 + "\tRC5\t36" + sep + "00\t0" + sep + "09\t0x0C\n");
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    // Two selected rows: the selection is exported.
+    dialogs.AnswerFile(dir.filePath("sel.csv"));
+    w.actExportRows->trigger();
+    QFile sel(dir.filePath("sel.csv"));
+    QVERIFY(sel.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(sel.readAll()), "time,format,carrier_khz,amplitude_v,full_code\r\n" + time +
+                                                   ",NEC,38.00,2.50,00FF-A25D\r\n" + t2 +
+                                                   ",RC5,36.00,0.09,0x0C\r\n");
+    // One selected row: the whole list, texts as UTF-8, an unmeasured carrier empty.
+    list->clearSelection();
+    list->topLevelItem(1)->setSelected(true);
+    dialogs.AnswerFile(dir.filePath("all.csv"));
+    w.actExportRows->trigger();
+    QFile all(dir.filePath("all.csv"));
+    QVERIFY(all.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = all.readAll().split('\n');
+    QCOMPARE(lines.size(), 5);  // header, three rows, nothing after the last line end
+    QVERIFY(lines[2].endsWith(QString::fromUtf8(",格式,,1.23,\"a,b\"\"c\"\r").toUtf8()));
+    QCOMPARE(dialogs.calls().last().settings.filter,
+             QStringLiteral("CSV Files(*.CSV)|*.CSV|All Files(*.*)|*.*"));
+    // A cancelled dialog writes nothing.
+    w.actExportRows->trigger();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
+    w.actSelectAllRows->trigger();
+    QCOMPARE(list->selectedItems().size(), 3);
+    w.actClearRows->trigger();
+    QCOMPARE(list->topLevelItemCount(), 0);
   }
 
   void timerTicksOnceThenStops() {

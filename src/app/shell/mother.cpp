@@ -154,7 +154,8 @@ void TfmMother::CreateControls() {
   ListView3->setItemsExpandable(false);
   ListView3->setUniformRowHeights(true);
   ListView3->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ListView3->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Extended, not single, selection: rows are copied and exported together.
+  ListView3->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListView3->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListView3->setColumnCount(int(std::size(kListColumns)));
   QStringList headers;
@@ -174,6 +175,8 @@ void TfmMother::CreateControls() {
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     ListView3->setPalette(pal);
   }
+
+  SetupCodeListMenu();
 
   // The list fills the client area; the help text sits at the bottom above the status bar.
   layout->addWidget(ListView3, 1);

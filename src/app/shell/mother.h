@@ -39,6 +39,10 @@ namespace zi516 {
 
 class HidDeviceController;
 
+// Item data of a code-list row (column 0): its arrival time and its CSV row.
+inline constexpr int kArrivalRole = 0x0100 + 1;  // Qt::UserRole + 1
+inline constexpr int kCsvRowRole = 0x0100 + 2;
+
 // Posted by the reader thread for each report it put into the ring: the slot to take.
 class CommNotifyEvent : public QEvent {
  public:
@@ -114,6 +118,22 @@ class TfmMother : public QMainWindow {
   // Appends one code to the list, keeping at most kMaxCodeRows rows.
   void AddCodeRow(const CodeRecord& record);
   static constexpr int kMaxCodeRows = 500;
+  // The code list's context menu: copy (Ctrl+C), select all, export as CSV, clear. Each
+  // row keeps its arrival time and its CSV row (the columns of `zi516-cli monitor --format
+  // csv`) in item data.
+  void SetupCodeListMenu();
+  // The selected rows as tab-separated text with a header row, arrival time first.
+  QString CodeRowsText() const;
+  void CopyCodeRows();
+  // Saves the selection (when it holds more than one row) or all rows as UTF-8 CSV where
+  // the save dialog says, atomically.
+  void ExportCodeRows();
+  QMenu* codeListMenu = nullptr;
+  QAction* actCopyRows = nullptr;
+  QAction* actSelectAllRows = nullptr;
+  QAction* actExportRows = nullptr;
+  QAction* actClearRows = nullptr;
+  FileDialogSettings CsvSaveDialog;
 
   // Test files. menuOpenClick runs OpenDialog1 and downloads the chosen file;
   // LoadAndDownloadTestFile reads an RCF file and sends it as a type-6 message, telling

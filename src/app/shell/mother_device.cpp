@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <chrono>
 
 #include "app/device/hid_controller.h"
 #include "app/shell/mother.h"
@@ -171,6 +172,9 @@ void TfmMother::AddCodeRow(const CodeRecord& record) {
   item->setText(1, QString::fromStdString(CarrierText(record.carrier, sep)));
   item->setText(2, QString::fromStdString(AmplitudeText(record.amplitude, sep)));
   item->setText(3, FromGbk(record.fullCode));
+  const std::string arrived = LocalArrivalTime(std::chrono::system_clock::now());
+  item->setData(0, kArrivalRole, QString::fromStdString(arrived));
+  item->setData(0, kCsvRowRole, QString::fromStdString(CodeCsvRow(record, arrived)));
   if (ListView3->topLevelItemCount() > kMaxCodeRows) delete ListView3->takeTopLevelItem(0);
   ListView3->scrollToBottom();
 }

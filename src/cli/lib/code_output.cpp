@@ -80,30 +80,10 @@ std::optional<MonitorFormat> ParseMonitorFormat(std::string_view name) {
   return std::nullopt;
 }
 
-std::string ArrivalTimeText(const std::tm& t, int millisecond) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, std::clamp(millisecond, 0, 999));
-  return buf;
-}
-
-std::string LocalArrivalTime(std::chrono::system_clock::time_point when) {
-  const auto secs = std::chrono::floor<std::chrono::seconds>(when);
-  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(when - secs).count());
-  const std::time_t tt = std::chrono::system_clock::to_time_t(secs);
-  std::tm local{};
-#ifdef _WIN32
-  if (localtime_s(&local, &tt) != 0) return {};
-#else
-  if (localtime_r(&tt, &local) == nullptr) return {};
-#endif
-  return ArrivalTimeText(local, ms);
-}
-
 std::string HeaderLine(MonitorFormat format) {
   switch (format) {
     case MonitorFormat::Csv:
-      return "time,format,carrier_khz,amplitude_v,full_code";
+      return CodeCsvHeader();
     case MonitorFormat::Jsonl:
       return {};
     case MonitorFormat::Text:
@@ -121,8 +101,7 @@ std::string CodeLine(MonitorFormat format, const CodeRecord& record, std::string
   const std::string amplitude = AmplitudeText(record.amplitude, ".");
   switch (format) {
     case MonitorFormat::Csv:
-      return CsvField(time) + "," + CsvField(formatText) + "," + carrier + "," + amplitude + "," +
-             CsvField(fullCode);
+      return CodeCsvRow(record, time);
     case MonitorFormat::Jsonl:
       return "{\"time\":" + JsonString(std::string(time)) + ",\"format\":" + JsonString(formatText) +
              ",\"carrier_khz\":" + (measured ? carrier : "null") + ",\"amplitude_v\":" + amplitude +

@@ -18,13 +18,6 @@ enum class MonitorFormat { Text, Csv, Jsonl };
 // The format named `name` ("text", "csv" or "jsonl"); nullopt for any other name.
 std::optional<MonitorFormat> ParseMonitorFormat(std::string_view name);
 
-// "YYYY-MM-DD HH:MM:SS.mmm" of a broken-down local time and its milliseconds (0..999;
-// values outside are clamped).
-std::string ArrivalTimeText(const std::tm& local, int millisecond);
-// The same for a point in time, in the process's local time zone. Returns an empty text
-// when the time cannot be broken down.
-std::string LocalArrivalTime(std::chrono::system_clock::time_point when);
-
 // The line printed before the first row (without a line feed); empty for jsonl.
 std::string HeaderLine(MonitorFormat format);
 

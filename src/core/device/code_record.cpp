@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "core/base/bytes.h"
+#include "core/base/csv.h"
+#include "core/base/gbk.h"
 
 namespace zi516 {
 namespace {
@@ -46,6 +49,34 @@ std::string CarrierText(uint16_t carrier, std::string_view sep) {
 
 std::string AmplitudeText(uint16_t millivolts, std::string_view sep) {
   return Hundredths((static_cast<uint32_t>(millivolts) + 5) / 10, sep);
+}
+
+std::string ArrivalTimeText(const std::tm& t, int millisecond) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", t.tm_year + 1900, t.tm_mon + 1,
+                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, std::clamp(millisecond, 0, 999));
+  return buf;
+}
+
+std::string LocalArrivalTime(std::chrono::system_clock::time_point when) {
+  const auto secs = std::chrono::floor<std::chrono::seconds>(when);
+  const int ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(when - secs).count());
+  const std::time_t tt = std::chrono::system_clock::to_time_t(secs);
+  std::tm local{};
+#ifdef _WIN32
+  if (localtime_s(&local, &tt) != 0) return {};
+#else
+  if (localtime_r(&tt, &local) == nullptr) return {};
+#endif
+  return ArrivalTimeText(local, ms);
+}
+
+std::string CodeCsvHeader() { return "time,format,carrier_khz,amplitude_v,full_code"; }
+
+std::string CodeCsvRow(const CodeRecord& record, std::string_view time) {
+  const std::string carrier = record.carrier != kCarrierNotMeasured ? CarrierText(record.carrier, ".") : "";
+  return CsvField(time) + "," + CsvField(GbkToUtf8Lossy(record.formatText)) + "," + carrier + "," +
+         AmplitudeText(record.amplitude, ".") + "," + CsvField(GbkToUtf8Lossy(record.fullCode));
 }
 
 }  // namespace zi516
