@@ -3,6 +3,7 @@
 
 #include "cli.h"
 #include "core/base/named_mutex.h"
+#include "core/device/access_hint.h"
 #include "core/device/instrument_match.h"
 #include "core/sim/backend_factory.h"
 
@@ -44,16 +45,21 @@ int RunList(const CliContext& ctx, const std::vector<std::string>& args) {
     anyInstrument = anyInstrument || instrument;
     std::printf("%s\t%04X:%04X\t%u\t%s", d.path.c_str(), d.vendorId, d.productId, d.inputReportLength,
                 instrument ? "instrument" : "other HID device");
-    if (instrument) std::printf("\t%s", LockText(*backend));
+    // An instrument this user may not open is never read here, so its lock is beside the point.
+    if (instrument) std::printf("\t%s", d.accessible ? LockText(*backend) : "no access");
     if (!d.product.empty()) std::printf("\t%s", d.product.c_str());
     std::printf("\n");
   }
+  for (const auto& d : devices)
+    if (MatchInstrument(d) && !d.accessible)
+      std::fprintf(stderr, "zi516-cli: %s\n", NoAccessHint(d.path).c_str());
   return anyInstrument ? 0 : 1;
 }
 
 CliRegistration listCommand({
     {"list"},
     "list                  HID devices: path, VID:PID, input report length, instrument or not, lock state\n"
+    "                        (\"no access\" for an instrument this user may not open)\n"
     "                        (exit status 1 when no instrument is attached)",
     RunList,
 });

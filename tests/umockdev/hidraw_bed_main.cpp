@@ -1,14 +1,16 @@
 // zi516-hidraw-bed: runs a command beside an emulated instrument on a hidraw node (see
 // hidraw_testbed.h), for end-to-end tests of zi516-cli and the program on the hidraw path.
 //
-//   zi516-hidraw-bed [--keyboard] [--codes-every MS] [--unplug-after MS [--replug-after MS]]
-//                    -- COMMAND [ARGS...]
+//   zi516-hidraw-bed [--keyboard] [--open-to-all] [--codes-every MS]
+//                    [--unplug-after MS [--replug-after MS]] -- COMMAND [ARGS...]
 //
 // The instrument is plugged in before COMMAND starts. --keyboard adds an unrelated HID
-// device; --codes-every captures a code every MS ms; --unplug-after unplugs the instrument
-// MS ms after the start and --replug-after plugs it in again (under a new node) MS ms
-// later. Exits with COMMAND's exit status (1 when it could not be run or was killed).
+// device; --open-to-all lets every user read the emulated sysfs and reach its sockets (the
+// node itself stays root's, for commands run as another user); --codes-every captures a code every MS ms;
+// --unplug-after unplugs the instrument MS ms after the start and --replug-after plugs it in again (under a
+// new node) MS ms later. Exits with COMMAND's exit status (1 when it could not be run or was killed).
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,18 +33,31 @@
 namespace {
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: zi516-hidraw-bed [--keyboard] [--codes-every MS] [--unplug-after MS [--replug-after MS]] "
-      "-- COMMAND [ARGS...]\n");
+  std::fprintf(stderr,
+               "usage: zi516-hidraw-bed [--keyboard] [--open-to-all] [--codes-every MS] [--unplug-after MS "
+               "[--replug-after MS]] "
+               "-- COMMAND [ARGS...]\n");
   return 2;
+}
+
+// Every user may read the bed's sysfs and reach its ioctl sockets; the pty behind each
+// node lies outside it and keeps its owner's rights.
+void OpenToAll(const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  fs::permissions(root, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    if (e.is_symlink()) continue;
+    auto add = fs::perms::others_read | fs::perms::others_exec;
+    if (e.is_socket()) add |= fs::perms::others_write;
+    fs::permissions(e.path(), add, fs::perm_options::add);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   zi516::testbed::ReexecUnderPreload(argv);
-  bool keyboard = false;
+  bool keyboard = false, openToAll = false;
   int codesEvery = 0, unplugAfter = 0, replugAfter = 0;
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
@@ -52,6 +68,8 @@ int main(int argc, char** argv) {
                                          : nullptr;
     if (a == "--keyboard") {
       keyboard = true;
+    } else if (a == "--open-to-all") {
+      openToAll = true;
     } else if (value && i + 1 < argc && std::atoi(argv[i + 1]) > 0) {
       *value = std::atoi(argv[++i]);
     } else {
@@ -65,6 +83,7 @@ int main(int argc, char** argv) {
   zi516::testbed::HidrawTestbed bed(instrument);
   if (keyboard) bed.AddKeyboard();
   bed.Plug();
+  if (const char* root = std::getenv("UMOCKDEV_DIR"); openToAll && root) OpenToAll(root);
 
   const pid_t child = fork();
   if (child < 0) {
@@ -102,6 +121,7 @@ int main(int argc, char** argv) {
       }
       if (replugAfter && unplugged && !replugged && now >= replugAt) {
         bed.Plug();
+        if (const char* root = std::getenv("UMOCKDEV_DIR"); openToAll && root) OpenToAll(root);
         replugged = true;
       }
       if (codesEvery && now >= nextCode) {

@@ -72,6 +72,34 @@ elseif(CASE STREQUAL "replug")
   expect_rc(0)
   expect_out("^/dev/hidraw1\tC251:0516\t65\tinstrument\tfree\tZI-516\n        序 列 号: ")
 
+elseif(CASE STREQUAL "no_access")
+  # As a user the node does not belong to (the emulated node is root's, mode 0600): list
+  # shows the instrument with "no access", info and monitor print the command that
+  # installs the access rule. Needs root to become that user.
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_program(SETPRIV setpriv)
+  if(NOT uid STREQUAL "0" OR NOT SETPRIV)
+    message("SKIPPED: needs root and setpriv to run zi516-cli as another user")
+    return()
+  endif()
+  file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+             GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  set(as_nobody ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups ${CLI} --device hid)
+  set(hint "this user may not open it.*\n  echo 'SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"c251\", ATTRS{idProduct}==\"0516\", TAG\\+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"' \\| sudo tee /etc/udev/rules.d/70-zi516.rules && sudo udevadm control --reload && sudo udevadm trigger\n$")
+  foreach(cmd list info monitor)
+    execute_process(COMMAND ${BED} --open-to-all -- ${as_nobody} ${cmd}
+                    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+    if(cmd STREQUAL "list")
+      expect_rc(0)
+      expect_out("^/dev/hidraw0\tC251:0516\t65\tinstrument\tno access\tZI-516\n$")
+    else()
+      expect_rc(1)
+    endif()
+    if(NOT err MATCHES "${hint}")
+      message(FATAL_ERROR "${cmd}: no access hint with the rule's command:\n${err}")
+    endif()
+  endforeach()
+
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()

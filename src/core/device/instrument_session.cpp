@@ -1,5 +1,6 @@
 #include "core/device/instrument_session.h"
 
+#include "core/device/access_hint.h"
 #include "core/device/instrument_match.h"
 
 namespace zi516 {
@@ -17,6 +18,10 @@ std::unique_ptr<InstrumentSession> InstrumentSession::Open(std::unique_ptr<HidBa
     return nullptr;
   }
   auto device = backend->Open(*info);
+  if (!device && !info->accessible) {
+    error = NoAccessHint(info->path);
+    return nullptr;
+  }
   if (!device) {
     error = "the instrument cannot be opened (" + info->path + "): check the access rights of the device";
     return nullptr;

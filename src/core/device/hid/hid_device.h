@@ -24,6 +24,9 @@ struct HidDeviceInfo {
   uint16_t productId = 0;
   uint16_t inputReportLength = 0;  // bytes of one input report, report-ID byte included; 0 if unknown
   std::string product;             // product string, may be empty
+  // False when the device is attached but this user may not open it (Linux: the hidraw
+  // node's access rights). Checked for devices with the instrument's identifiers only.
+  bool accessible = true;
 };
 
 class HidDevice {

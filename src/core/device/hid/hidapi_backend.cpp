@@ -4,6 +4,7 @@
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cwchar>
 #include <fstream>
@@ -24,6 +25,8 @@
 #ifdef _MSC_VER
 #pragma comment(lib, "hid.lib")
 #endif
+#else
+#include <unistd.h>
 #endif
 
 namespace zi516 {
@@ -172,6 +175,9 @@ class HidapiBackend final : public HidBackend {
       const bool mayBeInstrument =
           d->vendor_id == kInstrumentVendorId && d->product_id == kInstrumentProductId;
       info.inputReportLength = LayoutForPath(info.path, mayBeInstrument).inputReportLength;
+#ifndef _WIN32
+      if (mayBeInstrument) info.accessible = ::access(info.path.c_str(), R_OK | W_OK) == 0 || errno != EACCES;
+#endif
       out.push_back(std::move(info));
     }
     hid_free_enumeration(list);
