@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the fuzz targets built with clang's sanitizers,
-# each once over its seed corpus, then the unit, program and end-to-end tests.
+# each once over its seed corpus; the core, zi516-cli, tools and end-to-end tests built
+# with AddressSanitizer and UBSan (build-asan); the device link's threaded tests (label
+# "threads": reader, ring, status request, session, simulated instrument) built with
+# ThreadSanitizer (build-tsan); then the unit, program and end-to-end tests of the normal
+# build, whose summary ends the output. A failing run does not stop the others; the exit
+# status is non-zero when any test failed (or at once when a build fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
 status=0
-ctest --preset fuzz -j2 || status=1
+for preset in fuzz asan tsan; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset" -j2 || status=1
+done
 ctest --preset default -j2 || status=1
 exit $status
