@@ -48,7 +48,8 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data)
   // "x": never open a file that is already there.
   std::FILE* f = std::fopen(temp.c_str(), "wbx");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  // An empty span may hold a null pointer, which fwrite must not be given even for 0 bytes.
+  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = FlushToDisk(f) && ok;
   ok = std::fclose(f) == 0 && ok;
   std::error_code ec;
