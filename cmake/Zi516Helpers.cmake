@@ -1,10 +1,14 @@
-# zi516_core_module(NAME [DEPS other modules...] [LIBS external libs...])
-# Builds src/core/NAME (all .cpp below it) as the static library zi516core_NAME.
+# zi516_core_module(NAME [DEPS other modules...] [LIBS external libs...] [EXCLUDE files...])
+# Builds src/core/NAME (all .cpp below it but the EXCLUDE paths, relative to the folder) as
+# the static library zi516core_NAME.
 # Each folder is its own library so a test of one subsystem compiles and links only
 # what that subsystem may depend on.
 function(zi516_core_module name)
-  cmake_parse_arguments(M "" "" "DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
+  foreach(ex IN LISTS M_EXCLUDE)
+    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${name}/${ex})
+  endforeach()
   set(target zi516core_${name})
   if(srcs)
     add_library(${target} STATIC ${srcs})
@@ -31,7 +35,11 @@ function(zi516_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE ZI516_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  if(T_LABELS)
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator each process start is dear: one test per executable, whose own
+    # output names the failing cases.
+    add_test(NAME ${name} COMMAND ${name})
+  elseif(T_LABELS)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
   else()
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)

@@ -11,6 +11,7 @@ packages=(
   umockdev libumockdev-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-arphic-uming
   xvfb xauth openbox x11-utils
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

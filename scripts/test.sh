@@ -3,9 +3,11 @@
 # each once over its seed corpus; the core, zi516-cli, tools and end-to-end tests built
 # with AddressSanitizer and UBSan (build-asan); the device link's threaded tests (label
 # "threads": reader, ring, status request, session, simulated instrument) built with
-# ThreadSanitizer (build-tsan); then the unit, program and end-to-end tests of the normal
-# build, whose summary ends the output. A failing run does not stop the others; the exit
-# status is non-zero when any test failed (or at once when a build fails).
+# ThreadSanitizer (build-tsan); the core, zi516-cli and zi516-pack cross-built for Windows,
+# with their tests run under Wine (build-windows); then the unit, program and end-to-end
+# tests of the normal build, whose summary ends the output. A failing run does not stop
+# the others; the exit status is non-zero when any test failed (or at once when a build
+# fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -15,5 +17,11 @@ for preset in fuzz asan tsan; do
   cmake --build --preset "$preset"
   ctest --preset "$preset" -j2 || status=1
 done
+if cmake --preset windows >/dev/null && cmake --build --preset windows; then
+  ctest --preset windows -j2 || status=1
+else
+  echo "The Windows cross build failed." >&2
+  status=1
+fi
 ctest --preset default -j2 || status=1
 exit $status

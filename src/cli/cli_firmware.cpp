@@ -21,6 +21,7 @@
 #include "core/firmware/default_info_block.h"
 #include "core/firmware/firmware_image.h"
 #include "core/firmware/package.h"
+#include "core/io/file_path.h"
 #include "core/sim/backend_factory.h"
 
 namespace zi516::cli {
@@ -63,8 +64,8 @@ std::string DefaultProgram() {
   const fs::path dir = OwnExecutable().parent_path();
   std::error_code ec;
   for (const fs::path& candidate : {dir / name, dir / ".." / "app" / name})
-    if (fs::is_regular_file(candidate, ec)) return candidate.lexically_normal().string();
-  return (dir / name).string();
+    if (fs::is_regular_file(candidate, ec)) return PathToUtf8(candidate.lexically_normal());
+  return PathToUtf8(dir / name);
 }
 
 // The carried release: the texts of entries 0-2 and the compressed entries 3 and 4.

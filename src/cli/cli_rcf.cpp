@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "core/base/gbk.h"
+#include "core/io/file_path.h"
 #include "core/io/stream.h"
 #include "core/testfiles/rcf.h"
 
@@ -33,7 +34,7 @@ int RcfDump(const CliContext&, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("rcf dump FILE.rcf");
   const std::string& path = args[0];
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return Fail("文件不存在");
+  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return Fail("文件不存在");
   TestFileImage image;
   const RcfResult result = LoadRcfFile(path, image);
   if (result != RcfResult::Ok) return Fail(RcfLoadFailureMessage(result, path));

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cli.h"
+#include "core/base/command_line.h"
+#include "core/device/hid/hid_device.h"
 
 namespace zi516::cli {
 
@@ -23,15 +25,18 @@ void PrintUsage(FILE* out) {
   std::fprintf(out, "usage: zi516-cli [--device sim|hid] COMMAND ...\n\ncommands:\n");
   for (const auto& c : Commands()) std::fprintf(out, "  %s\n", c.usage.c_str());
   std::fprintf(out, "\nThe device defaults to $ZI516_DEVICE, else hid.\n");
+  if (!zi516::kHidapiBuilt) std::fprintf(out, "This build has no HID support: only sim works.\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  zi516::UseUtf8Output();
+  std::vector<std::string> args = zi516::Utf8Arguments(argc, argv);
   CliContext ctx;
   const char* env = std::getenv("ZI516_DEVICE");
   ctx.device = (env && *env) ? env : "hid";
+  bool deviceChosen = env && *env;
 
   // Global options come before the command words.
   while (!args.empty() && args.front().rfind("--", 0) == 0) {
@@ -41,9 +46,11 @@ int main(int argc, char** argv) {
     }
     if (args.front() == "--device" && args.size() >= 2) {
       ctx.device = args[1];
+      deviceChosen = true;
       args.erase(args.begin(), args.begin() + 2);
     } else if (args.front().rfind("--device=", 0) == 0) {
       ctx.device = args.front().substr(9);
+      deviceChosen = true;
       args.erase(args.begin());
     } else {
       std::fprintf(stderr, "zi516-cli: unknown option %s\n", args.front().c_str());
@@ -53,6 +60,12 @@ int main(int argc, char** argv) {
   }
   if (ctx.device != "sim" && ctx.device != "hid") {
     std::fprintf(stderr, "zi516-cli: unknown device '%s' (use sim or hid)\n", ctx.device.c_str());
+    return 2;
+  }
+  // Asked for by name, real instruments are refused at once; by default only the commands
+  // that need a device fail (rcf dump and make work as everywhere).
+  if (deviceChosen && ctx.device == "hid" && !zi516::kHidapiBuilt) {
+    std::fprintf(stderr, "zi516-cli: this build has no HID support (use --device sim)\n");
     return 2;
   }
 

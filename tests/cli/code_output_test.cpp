@@ -7,6 +7,8 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "support/env.h"
+
 namespace zi516::cli {
 namespace {
 
@@ -136,14 +138,14 @@ class LocalTimeTest : public testing::Test {
  protected:
   void SetUp() override {
     if (const char* tz = std::getenv("TZ")) saved_ = tz;
-    setenv("TZ", "UTC0", 1);
+    testing_support::SetEnv("TZ", "UTC0");
     tzset();
   }
   void TearDown() override {
     if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
+      testing_support::SetEnv("TZ", *saved_);
     else
-      unsetenv("TZ");
+      testing_support::UnsetEnv("TZ");
     tzset();
   }
   std::optional<std::string> saved_;
@@ -156,7 +158,9 @@ TEST_F(LocalTimeTest, MillisecondsAreFlooredIntoTheirSecond) {
       {1700000000123LL, "2023-11-14 22:13:20.123"},
       {1700000000999LL, "2023-11-14 22:13:20.999"},
       {0, "1970-01-01 00:00:00.000"},
+#ifndef _WIN32  // the C runtime of Windows has no local time before 1970
       {-1, "1969-12-31 23:59:59.999"},
+#endif
   };
   for (const auto& [ms, text] : cases)
     EXPECT_EQ(LocalArrivalTime(system_clock::time_point(milliseconds(ms))), text) << ms;

@@ -1,6 +1,8 @@
 #pragma once
 // Makes every write beyond `bytes` in a file fail (EFBIG), as a full disk does, for the
 // lifetime of the object; root is bound by it too, unlike a read-only folder.
+// Not on Windows, which has no such limit.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -28,3 +30,5 @@ class FileSizeLimit {
 };
 
 }  // namespace zi516::testing_support
+
+#endif

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/command_line.h"
 #include "pack.h"
 
 namespace zi516::pack {
@@ -15,7 +16,8 @@ std::vector<PackCommand>& Commands() {
 
 int main(int argc, char** argv) {
   using namespace zi516::pack;
-  std::vector<std::string> args(argv + 1, argv + argc);
+  zi516::UseUtf8Output();
+  std::vector<std::string> args = zi516::Utf8Arguments(argc, argv);
   if (!args.empty() && args.front() != "--help" && args.front() != "-h") {
     for (const auto& c : Commands()) {
       if (c.name == args.front()) return c.run({args.begin() + 1, args.end()});

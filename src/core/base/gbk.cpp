@@ -3,6 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
 #else
 #include <iconv.h>
@@ -51,10 +52,17 @@ std::optional<std::string> FromWide(UINT code_page, const std::wstring& wide) {
   return out;
 }
 
+// Code page 936 also maps GBK's user-defined areas (AAA1-AFFE, F8A1-FEFE, A140-A7A0) to
+// and from the Private Use Area; iconv's GBK knows no such characters. Refusing them in
+// both directions gives exactly iconv's results for every one- and two-byte sequence.
+bool HasPrivateUse(const std::wstring& wide) {
+  return std::any_of(wide.begin(), wide.end(), [](wchar_t c) { return c >= 0xE000 && c <= 0xF8FF; });
+}
+
 std::optional<std::string> Convert(UINT to, UINT from, std::string_view in) {
   if (in.empty()) return std::string();
   const std::optional<std::wstring> wide = ToWide(from, in);
-  if (!wide) return std::nullopt;
+  if (!wide || HasPrivateUse(*wide)) return std::nullopt;
   return FromWide(to, *wide);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Texts of the instrument and of its files are 8-bit GBK bytes; they are carried as bytes
-// and converted only at the edges (display, JSON). Conversion uses the C library's iconv.
+// and converted only at the edges (display, JSON). Conversion uses the C library's iconv
+// (code page 936 on Windows).
 #include <optional>
 #include <string>
 #include <string_view>

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/io/file_path.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <process.h>
@@ -46,21 +48,23 @@ bool FlushToDisk(std::FILE* f) {
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
   const std::string temp = TemporaryNameFor(path);
   // "x": never open a file that is already there.
-  std::FILE* f = std::fopen(temp.c_str(), "wbx");
+  std::FILE* f = OpenFileUtf8(temp, "wbx");
   if (f == nullptr) return false;
   // An empty span may hold a null pointer, which fwrite must not be given even for 0 bytes.
   bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
   ok = FlushToDisk(f) && ok;
   ok = std::fclose(f) == 0 && ok;
   std::error_code ec;
+  const fs::path target = PathFromUtf8(path);
+  const fs::path written = PathFromUtf8(temp);
   if (ok) {
-    const fs::file_status existing = fs::status(path, ec);
-    if (!ec && fs::is_regular_file(existing)) fs::permissions(temp, existing.permissions(), ec);
+    const fs::file_status existing = fs::status(target, ec);
+    if (!ec && fs::is_regular_file(existing)) fs::permissions(written, existing.permissions(), ec);
     ec.clear();
-    fs::rename(temp, path, ec);
+    fs::rename(written, target, ec);
     ok = !ec;
   }
-  if (!ok) fs::remove(temp, ec);
+  if (!ok) fs::remove(written, ec);
   return ok;
 }
 

@@ -8,6 +8,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/io/file_path.h"
+
 namespace zi516 {
 
 size_t MemoryStream::Read(void* dst, size_t n) {
@@ -47,7 +49,7 @@ bool MemoryStream::Seek(uint64_t position) {
 }
 
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path, Mode mode) {
-  std::FILE* f = std::fopen(path.c_str(), mode == Mode::Read ? "rb" : "w+b");
+  std::FILE* f = OpenFileUtf8(path, mode == Mode::Read ? "rb" : "w+b");
   if (!f) return nullptr;
   // fopen accepts a directory for reading; its "size" is then huge and every read fails.
   struct stat st {};

@@ -29,7 +29,9 @@ std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
     backend->Instrument().Plug();
     return backend;
   }
+#ifndef ZI516_NO_HID
   if (name == "hid") return CreateHidapiBackend();
+#endif
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/base/bytes.h"
 #include "core/io/atomic_file.h"
+#include "core/io/file_path.h"
 #include "core/io/stream.h"
 
 namespace zi516::sim {
@@ -49,7 +50,7 @@ std::string SimStatePath() {
   }
 #endif
   if (base.empty()) return {};
-  return (base / "zi516" / "sim-instrument").string();
+  return PathToUtf8(base / "zi516" / "sim-instrument");
 }
 
 std::optional<SimMemory> LoadSimMemory(const std::string& path) {
@@ -78,7 +79,7 @@ bool SaveSimMemory(const std::string& path, const SimMemory& memory) {
   std::copy(memory.testFile.begin(), memory.testFile.end(), bytes.begin() + kTestFileAt);
   write_u32le(bytes, kCheckAt, Fnv1a(std::span<const uint8_t>(bytes).first(kCheckAt)));
   std::error_code ec;
-  const auto folder = std::filesystem::path(path).parent_path();
+  const auto folder = PathFromUtf8(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
   return WriteFileAtomically(path, bytes);
 }

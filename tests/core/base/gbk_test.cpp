@@ -62,7 +62,10 @@ TEST_P(GbkInvalidTest, IsNotConvertible) { EXPECT_EQ(GbkToUtf8(GetParam().text),
 INSTANTIATE_TEST_SUITE_P(Cases, GbkInvalidTest,
                          ::testing::Values(Bad{"lone_lead_byte_at_end", "ab\xD6"},
                                            Bad{"bad_trail_byte", "\xD6\x20x"},
-                                           Bad{"unassigned_pair", "\xA1\x40"}, Bad{"ff_byte", "\xFF"}),
+                                           Bad{"unassigned_pair", "\xA1\x40"},
+                                           // user-defined areas, which iconv's GBK leaves out
+                                           Bad{"user_defined_aa", "\xAA\xA1"},
+                                           Bad{"user_defined_fe", "\xFE\xFE"}, Bad{"ff_byte", "\xFF"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 class Utf8InvalidTest : public ::testing::TestWithParam<Bad> {};
@@ -74,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8InvalidTest,
                                            Bad{"cut_sequence", "\xE4\xB8"},
                                            Bad{"stray_continuation", "a\x80z"},
                                            Bad{"overlong_slash", "\xC0\xAF"},
-                                           Bad{"surrogate", "\xED\xA0\x80"}),
+                                           Bad{"surrogate", "\xED\xA0\x80"},
+                                           // U+E4C6: where Windows's code page 936 puts A1 40
+                                           Bad{"private_use", "\xEE\x93\x86"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Gbk, LongTextConvertsWhole) {

@@ -1,9 +1,11 @@
 #include "core/base/named_mutex.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +13,31 @@
 
 namespace zi516 {
 namespace {
+
+#ifdef _WIN32
+
+// Named kernel mutexes: a second creation sees the first until its handle is closed, in
+// this process as in any other (two processes are checked end to end with zi516-cli).
+TEST(NamedMutexTest, SecondHolderSeesAlreadyExistsUntilFirstIsGone) {
+  {
+    NamedMutex first("ZI-516");
+    EXPECT_EQ(first.state(), NamedMutex::State::Created);
+    EXPECT_TRUE(first.held());
+    NamedMutex second("ZI-516");
+    EXPECT_TRUE(second.alreadyExists());
+    EXPECT_FALSE(second.held());
+    // A different name is a different mutex.
+    EXPECT_TRUE(NamedMutex("516").held());
+  }
+  EXPECT_TRUE(NamedMutex("ZI-516").held());
+}
+
+TEST(NamedMutexTest, ANameWithABackslashFails) {
+  // Only the kernel's "Global\\" and "Local\\" prefixes may hold one.
+  EXPECT_EQ(NamedMutex("a\\b").state(), NamedMutex::State::Failed);
+}
+
+#else
 
 namespace fs = std::filesystem;
 
@@ -132,6 +159,8 @@ TEST_F(NamedMutexTest, NamesThatWouldLeaveTheFolderFail) {
     EXPECT_EQ(NamedMutex(name).state(), NamedMutex::State::Failed) << name;
   }
 }
+
+#endif
 
 }  // namespace
 }  // namespace zi516

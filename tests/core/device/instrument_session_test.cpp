@@ -24,21 +24,26 @@ using namespace std::chrono_literals;
 class InstrumentSessionTest : public testing::Test {
  protected:
   // The device lock lives in a runtime folder of this test alone, so other programs and
-  // tests running at the same time neither see nor disturb it.
+  // tests running at the same time neither see nor disturb it. (Windows keeps named
+  // mutexes per session instead: there CTest runs no two users of the lock at once.)
   void SetUp() override {
+#ifndef _WIN32
     if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
     std::string tmpl = (std::filesystem::temp_directory_path() / "zi516-session-test-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     runtime_ = tmpl;
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+#endif
   }
   void TearDown() override {
+#ifndef _WIN32
     if (saved_)
       setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
     else
       unsetenv("XDG_RUNTIME_DIR");
     std::error_code ec;
     std::filesystem::remove_all(runtime_, ec);
+#endif
   }
 
   // A quiet instrument (nothing produced by itself), plugged unless told otherwise, in
@@ -84,6 +89,9 @@ TEST_F(InstrumentSessionTest, RefusesWithAMessageWhenItCannotStart) {
 }
 
 TEST_F(InstrumentSessionTest, RefusesWhenTheLockFolderIsUnusable) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows keeps named mutexes in no folder";
+#else
   // A runtime folder that is open to others is refused by the lock, so no lock can be had.
   const std::string open = runtime_ + "/open";
   std::filesystem::create_directories(open + "/zi516");
@@ -92,6 +100,7 @@ TEST_F(InstrumentSessionTest, RefusesWhenTheLockFolderIsUnusable) {
   std::string error;
   EXPECT_EQ(InstrumentSession::Open(Backend(), error), nullptr);
   EXPECT_EQ(error, "the device lock cannot be taken (the per-user runtime folder is unusable)");
+#endif
 }
 
 TEST_F(InstrumentSessionTest, HoldsTheLockWhileOpenAndGivesItBack) {

@@ -38,6 +38,9 @@ TEST_F(AtomicFileTest, CreatesAndReplacesLeavingNoTemporaryBehind) {
 }
 
 TEST_F(AtomicFileTest, KeepsTheExistingFilesPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows files have only a read-only flag, no such permissions";
+#endif
   ASSERT_TRUE(WriteFileAtomically(Path("p.bin"), std::vector<uint8_t>{1}));
   fs::permissions(Path("p.bin"), fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(WriteFileAtomically(Path("p.bin"), std::vector<uint8_t>{2}));
@@ -46,6 +49,9 @@ TEST_F(AtomicFileTest, KeepsTheExistingFilesPermissions) {
 }
 
 TEST_F(AtomicFileTest, AFailureHalfWayLeavesTheOldFileWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to play a full disk";
+#else
   const std::vector<uint8_t> old(100, 0x5A);
   ASSERT_TRUE(WriteFileAtomically(Path("keep.bin"), old));
   {
@@ -56,6 +62,7 @@ TEST_F(AtomicFileTest, AFailureHalfWayLeavesTheOldFileWhole) {
   EXPECT_EQ(Read("keep.bin"), old);
   EXPECT_FALSE(fs::exists(Path("new.bin"))) << "a failed save must not leave a half-written file";
   EXPECT_EQ(FilesInDir(), 1u) << "the temporary file must be removed";
+#endif
 }
 
 TEST_F(AtomicFileTest, FailsWhereNoFileCanBe) {

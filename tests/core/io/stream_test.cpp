@@ -184,6 +184,9 @@ TEST_F(FileStreamTest, WholeFileRoundTripAndReplace) {
 // A pipe cannot seek and has no size: it is read until it ends (a named pipe here, fed by
 // a thread in pieces, as `<(command)` would be).
 TEST_F(FileStreamTest, PipeIsReadToItsEnd) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in its file system";
+#else
   const std::string fifo = Path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto data = Seq(300000);  // more than a pipe buffer holds
@@ -201,6 +204,7 @@ TEST_F(FileStreamTest, PipeIsReadToItsEnd) {
   writer.join();
   EXPECT_TRUE(ok);
   EXPECT_EQ(back, data);
+#endif
 }
 
 TEST(ReadToEnd, AppendsTheRestFromThePosition) {

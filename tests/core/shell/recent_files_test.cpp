@@ -156,6 +156,9 @@ TEST_F(RecentFilesFileTest, AMissingFileGivesAnEmptyListAndAnEmptyListAnEmptyFil
 }
 
 TEST_F(RecentFilesFileTest, AFailedSaveLeavesTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file size limit to play a full disk";
+#else
   const std::string path = Path(kRecentFilesFileName);
   RecentFiles list;
   list.AddRecentFile("old");
@@ -168,6 +171,7 @@ TEST_F(RecentFilesFileTest, AFailedSaveLeavesTheOldFile) {
   std::vector<uint8_t> bytes;
   ASSERT_TRUE(ReadWholeFile(path, bytes));
   EXPECT_EQ(bytes, B("old\r\n"));
+#endif
 }
 
 }  // namespace

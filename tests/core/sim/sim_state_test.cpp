@@ -14,6 +14,7 @@
 #include "core/sim/backend_factory.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_content.h"
+#include "support/env.h"
 #include "support/scratch_dir_test.h"
 
 namespace zi516::sim {
@@ -68,14 +69,24 @@ TEST_F(SimStateTest, AMissingOrDamagedFileGivesNothing) {
 }
 
 TEST_F(SimStateTest, ThePathComesFromTheEnvironment) {
-  ::setenv("ZI516_SIM_STATE", Path("explicit").c_str(), 1);
+  using testing_support::SetEnv;
+  using testing_support::UnsetEnv;
+  SetEnv("ZI516_SIM_STATE", Path("explicit"));
   EXPECT_EQ(SimStatePath(), Path("explicit"));
-  ::unsetenv("ZI516_SIM_STATE");
-  ::setenv("XDG_STATE_HOME", Path("xdg").c_str(), 1);
+  UnsetEnv("ZI516_SIM_STATE");
+#ifdef _WIN32
+  const char* local = std::getenv("LOCALAPPDATA");
+  const std::string saved = local ? local : "";
+  SetEnv("LOCALAPPDATA", Path("local"));
+  EXPECT_EQ(SimStatePath(), Path("local") + "\\zi516\\sim-instrument");
+  SetEnv("LOCALAPPDATA", saved);
+#else
+  SetEnv("XDG_STATE_HOME", Path("xdg"));
   EXPECT_EQ(SimStatePath(), Path("xdg") + "/zi516/sim-instrument");
-  ::unsetenv("XDG_STATE_HOME");
+  UnsetEnv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
   if (home != nullptr) EXPECT_EQ(SimStatePath(), std::string(home) + "/.local/state/zi516/sim-instrument");
+#endif
 }
 
 TEST(SimInstrumentMemory, RestoredMemoryIsWhatTheInstrumentReportsAndADownloadAsksToKeepIt) {
@@ -113,7 +124,7 @@ TEST(SimInstrumentMemory, RestoredMemoryIsWhatTheInstrumentReportsAndADownloadAs
 }
 
 TEST_F(SimStateTest, TheSimBackendKeepsADownloadForItsNextRun) {
-  ::setenv("ZI516_SIM_STATE", Path("kept").c_str(), 1);
+  testing_support::SetEnv("ZI516_SIM_STATE", Path("kept"));
   const std::vector<uint8_t> image(kTestFileImageSize, 0x5A);
   {
     auto backend = CreateBackend("sim");
@@ -138,7 +149,7 @@ TEST_F(SimStateTest, TheSimBackendKeepsADownloadForItsNextRun) {
     auto backend = CreateBackend("sim");
     EXPECT_EQ(static_cast<SimBackend&>(*backend).Instrument().TestFile(), FactoryTestFile());
   }
-  ::unsetenv("ZI516_SIM_STATE");
+  testing_support::UnsetEnv("ZI516_SIM_STATE");
 }
 
 }  // namespace

@@ -144,6 +144,9 @@ TEST_F(RcfFileTest, FailuresAreDistinct) {
 // A pipe has no size and cannot seek (`zi516-cli rcf dump <(cat file.rcf)`): it is read
 // whole and gives the same image as the file.
 TEST_F(RcfFileTest, PipeReadsLikeTheFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no named pipes in its file system";
+#else
   std::mt19937 rng(12);
   const TestFileImage image = RandomImage(rng, 399);
   MemoryStream file;
@@ -163,6 +166,7 @@ TEST_F(RcfFileTest, PipeReadsLikeTheFile) {
   writer.join();
   ASSERT_EQ(result, RcfResult::Ok);
   EXPECT_EQ(back, image);
+#endif
 }
 
 // ItemCount 399 and nothing but empty records of an unknown tag: every lookup misses and

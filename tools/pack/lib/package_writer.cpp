@@ -8,6 +8,7 @@
 
 #include "core/base/bytes.h"
 #include "core/firmware/package.h"
+#include "core/io/file_path.h"
 #include "core/io/stream.h"
 
 namespace zi516::pack {
@@ -57,17 +58,19 @@ std::vector<uint8_t> AppendPackage(std::span<const uint8_t> file, const std::vec
 bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& data) {
   namespace fs = std::filesystem;
   const std::string tmp = path + ".pack-tmp";
+  const fs::path target = PathFromUtf8(path);
+  const fs::path written = PathFromUtf8(tmp);
   std::error_code ec;
-  const auto perms = fs::status(path, ec).permissions();
+  const auto perms = fs::status(target, ec).permissions();
   if (ec) return false;
   if (!WriteWholeFile(tmp, data)) {
-    std::remove(tmp.c_str());
+    fs::remove(written, ec);
     return false;
   }
-  fs::permissions(tmp, perms, ec);
-  if (!ec) fs::rename(tmp, path, ec);
+  fs::permissions(written, perms, ec);
+  if (!ec) fs::rename(written, target, ec);
   if (ec) {
-    std::remove(tmp.c_str());
+    fs::remove(written, ec);
     return false;
   }
   return true;

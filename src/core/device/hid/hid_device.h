@@ -73,7 +73,15 @@ class HidBackend {
   virtual std::string InstrumentLockName() const { return kInstrumentLockName; }
 };
 
-// The backend for real devices, through hidapi.
+// True when this build has the hidapi backend; a build without hidapi (ZI516_HID off, as
+// the cross build for Windows) has no way to reach real instruments.
+#ifdef ZI516_NO_HID
+inline constexpr bool kHidapiBuilt = false;
+#else
+inline constexpr bool kHidapiBuilt = true;
+#endif
+
+// The backend for real devices, through hidapi. Not defined when kHidapiBuilt is false.
 std::unique_ptr<HidBackend> CreateHidapiBackend();
 
 }  // namespace zi516
