@@ -23,16 +23,11 @@
 #include "core/device/device_status.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_content.h"
+#include "support/sim_main_window.h"
 
 using namespace zi516;
 
 namespace {
-
-sim::SimInstrument& Instrument(TfmMother& w) {
-  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
-  Q_ASSERT(backend != nullptr);
-  return backend->Instrument();
-}
 
 // A captured-code payload as the instrument encodes it.
 std::vector<uint8_t> CodePayload(uint16_t carrier, uint16_t amplitude, std::string format,

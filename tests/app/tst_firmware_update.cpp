@@ -17,16 +17,11 @@
 #include "core/firmware/firmware_image.h"
 #include "core/firmware/package.h"
 #include "core/sim/sim_backend.h"
+#include "support/sim_main_window.h"
 
 using namespace zi516;
 
 namespace {
-
-sim::SimInstrument& Instrument(TfmMother& w) {
-  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
-  Q_ASSERT(backend != nullptr);
-  return backend->Instrument();
-}
 
 // A small release (12 blocks, the information block inside the sent region).
 QString TestPackage() {

@@ -15,6 +15,7 @@
 #include "app/ui/info.h"
 #include "core/device/framing.h"
 #include "core/sim/sim_backend.h"
+#include "support/sim_main_window.h"
 
 using namespace zi516;
 
@@ -24,12 +25,6 @@ constexpr int kBoxWidth = 1833;
 constexpr int kBoxHeight = 137;
 const QRgb kRed = qRgb(255, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
-
-sim::SimInstrument& Instrument(TfmMother& w) {
-  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
-  Q_ASSERT(backend != nullptr);
-  return backend->Instrument();
-}
 
 QImage Render(const std::vector<uint16_t>& samples, QSize size = {kBoxWidth, kBoxHeight}) {
   QImage image(size, QImage::Format_RGB32);

@@ -26,16 +26,11 @@
 #include "core/sim/sim_state.h"
 #include "core/testfiles/rcf.h"
 #include "support/file_size_limit.h"
+#include "support/sim_main_window.h"
 
 using namespace zi516;
 
 namespace {
-
-sim::SimInstrument& Instrument(TfmMother& w) {
-  auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
-  Q_ASSERT(backend != nullptr);
-  return backend->Instrument();
-}
 
 TestFileImage SampleImage(const std::string& title, uint16_t items) {
   TestFileImage image;
