@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/firmware/lzhuf.h"
+#include "core/io/atomic_file.h"
 #include "core/io/stream.h"
 #include "lzhuf_encoder.h"
 #include "pack.h"
@@ -34,35 +35,52 @@ int Compress(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Streams the output to a temporary file beside OUT, renamed to OUT once complete: a
+// stream that cannot be expanded leaves no OUT behind (nor changes an existing one).
 int Expand(const std::vector<std::string>& args) {
   if (args.size() != 2) {
     std::fprintf(stderr, "usage: zi516-pack expand IN OUT\n");
     return 2;
   }
+  const std::string& in = args[0];
+  const std::string& out = args[1];
   LzhufDecoder d;
   LzhufInit(d);
-  d.Source = FileStream::Open(args[0], FileStream::Mode::Read);
+  // A stream of unknown origin may declare up to 4 GiB that its data does not hold.
+  d.FailFast = true;
+  d.Source = FileStream::Open(in, FileStream::Mode::Read);
   if (!d.Source) {
-    std::fprintf(stderr, "zi516-pack expand: cannot read '%s'\n", args[0].c_str());
+    std::fprintf(stderr, "zi516-pack expand: cannot read '%s'\n", in.c_str());
     return 1;
   }
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* out = sink.get();
+  auto sink = AtomicFileStream::Create(out);
+  if (!sink) {
+    std::fprintf(stderr, "zi516-pack expand: cannot write '%s'\n", out.c_str());
+    return 1;
+  }
+  AtomicFileStream* file = sink.get();
   d.Sink = std::move(sink);
-  const bool ok = LzhufDecode(d);
+  const bool decoded = LzhufDecode(d);
+  const bool ok = decoded && file->Commit();
   if (!ok) {
-    std::fprintf(stderr, "zi516-pack expand: '%s' is not an LZHUF stream or cannot be expanded\n",
-                 args[0].c_str());
-    LzhufRelease(d);
-    return 1;
+    if (decoded) {
+      std::fprintf(stderr, "zi516-pack expand: cannot write '%s'\n", out.c_str());
+    } else if (d.Source->Failed()) {
+      std::fprintf(stderr, "zi516-pack expand: cannot read '%s'\n", in.c_str());
+    } else if (d.SourceEndedEarly) {
+      std::fprintf(stderr, "zi516-pack expand: '%s' declares %u bytes, more than its data holds\n",
+                   in.c_str(), static_cast<unsigned>(d.ExpandedSize));
+    } else if (d.WriteFailed) {
+      std::fprintf(stderr, "zi516-pack expand: cannot write '%s'\n", out.c_str());
+    } else {
+      // The decoder's only other failure: fewer bytes than the header.
+      std::fprintf(stderr,
+                   "zi516-pack expand: '%s' is not an LZHUF stream: shorter than its 14-byte header\n",
+                   in.c_str());
+    }
   }
-  std::vector<uint8_t> data = std::move(out->Data());
-  LzhufRelease(d);
-  if (!WriteWholeFile(args[1], data)) {
-    std::fprintf(stderr, "zi516-pack expand: cannot write '%s'\n", args[1].c_str());
-    return 1;
-  }
-  return 0;
+  LzhufRelease(d);  // removes the temporary file unless it became OUT
+  return ok ? 0 : 1;
 }
 
 const PackRegistration kCompress{

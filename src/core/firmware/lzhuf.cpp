@@ -50,7 +50,8 @@ static_assert(kPos.d_len[0x1f] == 3 && kPos.d_len[0x20] == 4 && kPos.d_len[0xf0]
 
 // Bits from Source, most significant first, read in large chunks. The accumulator is
 // left-aligned and everything below its valid bits is zero, which lets the end of input
-// read as an endless run of zero bits.
+// read as an endless run of zero bits; those bits are counted, to tell when the code has
+// taken one of them.
 class BitInput {
  public:
   explicit BitInput(Stream& source) : source_(source), buf_(kChunk) {}
@@ -59,7 +60,8 @@ class BitInput {
   void Refill() {
     while (nbits_ <= 56) {
       if (next_ == end_ && !Fill()) {
-        nbits_ = 64;  // the rest is zeros
+        padding_ += 64 - nbits_;  // the rest is zeros
+        nbits_ = 64;
         return;
       }
       acc_ |= static_cast<uint64_t>(*next_++) << (56 - nbits_);
@@ -73,6 +75,9 @@ class BitInput {
     --nbits_;
     return b;
   }
+  // True once a bit past the end of the input has been taken: the zero bits added at the
+  // end are the last in the accumulator, so fewer valid bits than added ones means so.
+  bool RanPastEnd() const { return nbits_ < padding_; }
   // Up to 57 bits; `count` > 0.
   unsigned Bits(unsigned count) {
     if (nbits_ < count) Refill();
@@ -103,6 +108,7 @@ class BitInput {
   bool eof_ = false;
   uint64_t acc_ = 0;
   unsigned nbits_ = 0;
+  uint64_t padding_ = 0;  // zero bits added after the end of the input
 };
 
 // The adaptive Huffman tree of literals and match lengths. Nodes are kept sorted by
@@ -255,11 +261,14 @@ void LzhufInit(LzhufDecoder& context) {
   context.Ratio = 1.0f;
   context.ExpandedSize = 0;
   context.WriteFailed = false;
+  context.FailFast = false;
+  context.SourceEndedEarly = false;
   context.ProgressBar = nullptr;
 }
 
 bool LzhufDecode(LzhufDecoder& context) {
   context.WriteFailed = false;
+  context.SourceEndedEarly = false;
   if (!context.Source || !context.Sink) return false;
   Stream& source = *context.Source;
 
@@ -278,6 +287,7 @@ bool LzhufDecode(LzhufDecoder& context) {
     context.ExpandedSize = 0;
     return true;
   }
+  const bool fail_fast = context.FailFast;
   LzhufProgress* progress = context.ProgressBar;
   if (progress) progress->SetMaximum(size);
 
@@ -296,22 +306,31 @@ bool LzhufDecode(LzhufDecoder& context) {
     while (c < T) c = tree.son[c + in.Bit()];
     c -= T;
     tree.Update(c);
-
-    if (c < 256) {
-      out.Literal(static_cast<uint8_t>(c));
-      ++count;
-    } else {
+    unsigned distance = 0;
+    if (c >= 256) {
       // Position: the first byte selects the upper six bits and the code's length.
       unsigned i = in.Bits(8);
       const unsigned upper = kPos.d_code[i];
       const unsigned extra = kPos.d_len[i] - 2u;
       i = (i << extra) | in.Bits(extra);
-      const unsigned position = (upper << 6) | (i & 0x3f);
+      distance = ((upper << 6) | (i & 0x3f)) + 1;
+    }
+    // A step decoded from zero bits past the end is not data of the stream: none of it
+    // is written.
+    if (fail_fast && in.RanPastEnd()) {
+      context.SourceEndedEarly = true;
+      break;
+    }
+    if (c < 256) {
+      out.Literal(static_cast<uint8_t>(c));
+      ++count;
+    } else {
       const unsigned len = c - (255 - THRESHOLD);
-      out.Match(position + 1, len);
+      out.Match(distance, len);
       count += len;
     }
     out.FlushIfFull();
+    if (fail_fast && out.Failed()) break;
     if (count > next_report) {
       if (progress) progress->SetPosition(static_cast<uint32_t>(count < size ? count : size));
       next_report += kProgressStep;
@@ -323,7 +342,7 @@ bool LzhufDecode(LzhufDecoder& context) {
   context.WriteFailed = out.Failed();
   context.ExpandedSize = size;
   context.Ratio = static_cast<float>(static_cast<double>(source.Size()) / size);
-  return !context.WriteFailed;
+  return !context.WriteFailed && !context.SourceEndedEarly;
 }
 
 void LzhufRelease(LzhufDecoder& context) {

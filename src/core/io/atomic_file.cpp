@@ -45,27 +45,60 @@ bool FlushToDisk(std::FILE* f) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
-  const std::string temp = TemporaryNameFor(path);
+std::unique_ptr<AtomicFileStream> AtomicFileStream::Create(const std::string& path) {
+  std::string temp = TemporaryNameFor(path);
   // "x": never open a file that is already there.
   std::FILE* f = OpenFileUtf8(temp, "wbx");
-  if (f == nullptr) return false;
-  // An empty span may hold a null pointer, which fwrite must not be given even for 0 bytes.
-  bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = FlushToDisk(f) && ok;
-  ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  const fs::path target = PathFromUtf8(path);
-  const fs::path written = PathFromUtf8(temp);
+  if (f == nullptr) return nullptr;
+  return std::unique_ptr<AtomicFileStream>(new AtomicFileStream(path, std::move(temp), f));
+}
+
+AtomicFileStream::~AtomicFileStream() { Discard(); }
+
+size_t AtomicFileStream::Write(const void* src, size_t n) {
+  // A zero count may come with a null pointer, which fwrite must not be given.
+  if (f_ == nullptr || n == 0) return 0;
+  const size_t written = std::fwrite(src, 1, n, f_);
+  if (written != n) failed_ = true;
+  written_ += written;
+  return written;
+}
+
+bool AtomicFileStream::Commit() {
+  if (f_ == nullptr) return false;
+  bool ok = !failed_ && FlushToDisk(f_);
+  ok = std::fclose(f_) == 0 && ok;
+  f_ = nullptr;
   if (ok) {
+    std::error_code ec;
+    const fs::path target = PathFromUtf8(path_);
+    const fs::path written = PathFromUtf8(temp_);
     const fs::file_status existing = fs::status(target, ec);
     if (!ec && fs::is_regular_file(existing)) fs::permissions(written, existing.permissions(), ec);
     ec.clear();
     fs::rename(written, target, ec);
     ok = !ec;
+    if (ok) temp_.clear();
   }
-  if (!ok) fs::remove(written, ec);
+  Discard();
   return ok;
+}
+
+void AtomicFileStream::Discard() {
+  if (f_ != nullptr) std::fclose(f_);
+  f_ = nullptr;
+  if (!temp_.empty()) {
+    std::error_code ec;
+    fs::remove(PathFromUtf8(temp_), ec);
+    temp_.clear();
+  }
+}
+
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data) {
+  const auto file = AtomicFileStream::Create(path);
+  if (!file) return false;
+  if (file->Write(data.data(), data.size()) != data.size()) return false;
+  return file->Commit();
 }
 
 }  // namespace zi516

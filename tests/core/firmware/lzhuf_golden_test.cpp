@@ -25,29 +25,87 @@ Bytes Load(const std::string& file) {
   return data;
 }
 
+struct Expanded {
+  bool ok = false;
+  bool ended_early = false;
+  uint32_t expanded_size = 0;
+  float ratio = 0;
+  Bytes data;
+};
+
+Expanded Expand(const Bytes& packed, bool fail_fast) {
+  LzhufDecoder d;
+  LzhufInit(d);
+  d.FailFast = fail_fast;
+  d.Source = std::make_unique<MemoryStream>(packed);
+  auto sink = std::make_unique<MemoryStream>();
+  MemoryStream* out = sink.get();
+  d.Sink = std::move(sink);
+  Expanded e;
+  e.ok = LzhufDecode(d);
+  EXPECT_FALSE(d.WriteFailed);
+  e.ended_early = d.SourceEndedEarly;
+  e.expanded_size = d.ExpandedSize;
+  e.ratio = d.Ratio;
+  e.data = std::move(out->Data());
+  LzhufRelease(d);
+  return e;
+}
+
+// The offset of the first difference, or -1: a failure prints that, not 200 KB.
+std::ptrdiff_t FirstDifference(const Bytes& a, const Bytes& b) {
+  const auto diff = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  return diff.first == a.end() && diff.second == b.end() ? -1 : diff.first - a.begin();
+}
+
 class LzhufGoldenTest : public ::testing::TestWithParam<const char*> {};
 
+// With FailFast too: a whole stream never needs a bit past its last byte.
 TEST_P(LzhufGoldenTest, ExpandsToTheOriginalBytes) {
   const std::string name = GetParam();
   const Bytes packed = Load(name + ".lzh");
   const Bytes plain = Load(name + ".bin");
   ASSERT_GE(packed.size(), 14u);
 
-  LzhufDecoder d;
-  LzhufInit(d);
-  d.Source = std::make_unique<MemoryStream>(packed);
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* out = sink.get();
-  d.Sink = std::move(sink);
-  ASSERT_TRUE(LzhufDecode(d));
-  EXPECT_FALSE(d.WriteFailed);
-  EXPECT_EQ(d.ExpandedSize, plain.size());
-  EXPECT_FLOAT_EQ(d.Ratio, static_cast<float>(static_cast<double>(packed.size()) / plain.size()));
-  ASSERT_EQ(out->Data().size(), plain.size());
-  // Compared without printing 200 KB on a failure: the first differing offset is enough.
-  const auto diff = std::mismatch(plain.begin(), plain.end(), out->Data().begin());
-  EXPECT_EQ(diff.first, plain.end()) << "first difference at offset " << (diff.first - plain.begin());
-  LzhufRelease(d);
+  for (bool fail_fast : {false, true}) {
+    SCOPED_TRACE(fail_fast ? "FailFast" : "default");
+    const Expanded e = Expand(packed, fail_fast);
+    EXPECT_TRUE(e.ok);
+    EXPECT_FALSE(e.ended_early);
+    EXPECT_EQ(e.expanded_size, plain.size());
+    EXPECT_FLOAT_EQ(e.ratio, static_cast<float>(static_cast<double>(packed.size()) / plain.size()));
+    EXPECT_EQ(FirstDifference(e.data, plain), -1);
+  }
+}
+
+// Cut short, a stream still yields its declared size by default (zero bits for the rest);
+// with FailFast it fails as soon as a step runs past the end, having written only the
+// original bytes before that step.
+TEST_P(LzhufGoldenTest, CutStreamFailsOnlyWithFailFast) {
+  const std::string name = GetParam();
+  const Bytes packed = Load(name + ".lzh");
+  const Bytes plain = Load(name + ".bin");
+  const size_t code = packed.size() - 14;
+  for (size_t keep : {size_t{0}, size_t{1}, code / 3, code / 2, code - 2, code - 1}) {
+    SCOPED_TRACE("code bytes kept: " + std::to_string(keep));
+    const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(14 + keep));
+
+    const Expanded lenient = Expand(cut, false);
+    EXPECT_TRUE(lenient.ok);
+    EXPECT_FALSE(lenient.ended_early);
+    EXPECT_EQ(lenient.data.size(), plain.size());
+
+    const Expanded strict = Expand(cut, true);
+    EXPECT_FALSE(strict.ok);
+    EXPECT_TRUE(strict.ended_early);
+    EXPECT_EQ(strict.expanded_size, plain.size());
+    const auto n = static_cast<std::ptrdiff_t>(strict.data.size());
+    ASSERT_LT(strict.data.size(), plain.size());
+    const Bytes original(plain.begin(), plain.begin() + n);
+    EXPECT_EQ(FirstDifference(strict.data, original), -1);
+    ASSERT_EQ(lenient.data.size(), plain.size());
+    EXPECT_EQ(FirstDifference(Bytes(lenient.data.begin(), lenient.data.begin() + n), original), -1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LzhufGoldenTest,

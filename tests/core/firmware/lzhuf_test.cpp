@@ -215,6 +215,30 @@ TEST(LzhufDecode, RefusingSinkFailsAfterTheWholeStream) {
   EXPECT_FALSE(r.ctx.WriteFailed);
 }
 
+TEST(LzhufDecode, FailFastStopsAtTheFirstRefusedWrite) {
+  struct Last : LzhufProgress {
+    uint32_t position = 0;
+    void SetMaximum(uint32_t) override {}
+    void SetPosition(uint32_t p) override { position = p; }
+  } progress;
+  const uint32_t size = 1000000;
+  LzhufDecoder d;
+  LzhufInit(d);
+  d.FailFast = true;
+  d.ProgressBar = &progress;
+  // Explicit zero bytes, enough for the first output chunk whatever they decode to.
+  Bytes code = Hex("e6e280");
+  code.resize(400000, 0);
+  d.Source = std::make_unique<MemoryStream>(MakeStream(size, code));
+  auto sink = std::make_unique<MemoryStream>();
+  sink->SetWriteLimit(10);
+  d.Sink = std::move(sink);
+  EXPECT_FALSE(LzhufDecode(d));
+  EXPECT_TRUE(d.WriteFailed);
+  EXPECT_FALSE(d.SourceEndedEarly);
+  EXPECT_LT(progress.position, size / 2) << "decoding went on after the sink refused";
+}
+
 TEST(LzhufDecode, ProgressFollowsEvery1024Bytes) {
   struct Recorder : LzhufProgress {
     std::vector<uint32_t> maxima;
@@ -277,6 +301,8 @@ TEST(LzhufDecode, InitResetsAndReleaseDestroysStreams) {
   d.Ratio = 3.0f;
   d.ExpandedSize = 7;
   d.WriteFailed = true;
+  d.FailFast = true;
+  d.SourceEndedEarly = true;
   d.ProgressBar = &nop;
   LzhufInit(d);
   EXPECT_EQ(d.Source, nullptr);
@@ -284,6 +310,8 @@ TEST(LzhufDecode, InitResetsAndReleaseDestroysStreams) {
   EXPECT_FLOAT_EQ(d.Ratio, 1.0f);
   EXPECT_EQ(d.ExpandedSize, 0u);
   EXPECT_FALSE(d.WriteFailed);
+  EXPECT_FALSE(d.FailFast);
+  EXPECT_FALSE(d.SourceEndedEarly);
   EXPECT_EQ(d.ProgressBar, nullptr);
 
   d.Source = std::make_unique<Tracked>(source_gone);

@@ -65,6 +65,32 @@ TEST_F(AtomicFileTest, AFailureHalfWayLeavesTheOldFileWhole) {
 #endif
 }
 
+TEST_F(AtomicFileTest, AStreamAppearsOnlyWhenCommitted) {
+  const std::vector<uint8_t> old = {9, 9};
+  ASSERT_TRUE(WriteFileAtomically(Path("keep.bin"), old));
+  {
+    auto f = AtomicFileStream::Create(Path("keep.bin"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Write("abc", 3), 3u);
+    EXPECT_EQ(f->Size(), 3u);
+    EXPECT_EQ(FilesInDir(), 2u) << "the data goes to a temporary file beside the target";
+  }  // destroyed without Commit: given up
+  EXPECT_EQ(Read("keep.bin"), old);
+  EXPECT_EQ(FilesInDir(), 1u);
+
+  auto f = AtomicFileStream::Create(Path("new.bin"));
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->Write("xy", 2), 2u);
+  EXPECT_FALSE(fs::exists(Path("new.bin")));
+  ASSERT_TRUE(f->Commit());
+  EXPECT_EQ(Read("new.bin"), (std::vector<uint8_t>{'x', 'y', 'x', 'y', 'x', 'y'}));
+  EXPECT_EQ(f->Write("z", 1), 0u) << "nothing is written after the commit";
+  EXPECT_FALSE(f->Commit());
+  f.reset();
+  EXPECT_EQ(Read("new.bin").size(), 6u);
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
 TEST_F(AtomicFileTest, FailsWhereNoFileCanBe) {
   fs::create_directories(Path("dir/inner"));
   EXPECT_FALSE(WriteFileAtomically(Path("dir"), std::vector<uint8_t>{1})) << "a folder is not replaced";

@@ -1,0 +1,80 @@
+# zi516-pack expand on streams that cannot be expanded: a plain message, exit 1, and no
+# output file left behind (nor an existing one changed); a golden stream expands exactly.
+# cmake -DPACK=... -DCASE=... -DDATA=... -DGOLDEN=... -DWORK=... -P lzhuf_expand_test.cmake
+#   DATA: tests/e2e/data; GOLDEN: tests/data/lzhuf-golden; WORK: a scratch folder.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+function(expand in out)
+  execute_process(COMMAND ${PACK} expand ${in} ${out} RESULT_VARIABLE rc OUTPUT_VARIABLE stdout ERROR_VARIABLE err)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# Exit 1 with exactly `message`, and WORK holds only the files in `kept` (no output, no
+# temporary file).
+function(expect_failure message)
+  if(NOT rc EQUAL 1 OR NOT err STREQUAL "zi516-pack expand: ${message}\n")
+    message(FATAL_ERROR "expected exit 1 and '${message}'; got ${rc}, '${err}'")
+  endif()
+  file(GLOB left RELATIVE ${WORK} ${WORK}/*)
+  list(SORT left)
+  set(kept ${ARGN})
+  list(SORT kept)
+  if(NOT "${left}" STREQUAL "${kept}")
+    message(FATAL_ERROR "expected only '${kept}' in the folder, found '${left}'")
+  endif()
+endfunction()
+
+# The first `bytes` bytes of `from` as `to`.
+function(cut from bytes to)
+  execute_process(COMMAND head -c ${bytes} ${from} OUTPUT_FILE ${to} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "cannot cut ${from}")
+  endif()
+endfunction()
+
+if(CASE STREQUAL "declares_4gib")
+  # 14 bytes: a header declaring 4 GiB and no code. Before, this ran for minutes.
+  configure_file(${DATA}/declares_4gib.lzh ${WORK}/in.lzh COPYONLY)
+  expand(${WORK}/in.lzh ${WORK}/out.bin)
+  expect_failure("'${WORK}/in.lzh' declares 4294967295 bytes, more than its data holds" in.lzh)
+elseif(CASE STREQUAL "cut")
+  # A stream of the published encoder cut short, once with nothing at the target and once
+  # over an existing file, which is kept as it was.
+  file(SIZE ${GOLDEN}/gradient_bmp.lzh size)
+  math(EXPR bytes "${size} - 1")
+  cut(${GOLDEN}/gradient_bmp.lzh ${bytes} ${WORK}/in.lzh)
+  expand(${WORK}/in.lzh ${WORK}/out.bin)
+  expect_failure("'${WORK}/in.lzh' declares 230454 bytes, more than its data holds" in.lzh)
+  file(WRITE ${WORK}/out.bin "keep")
+  expand(${WORK}/in.lzh ${WORK}/out.bin)
+  expect_failure("'${WORK}/in.lzh' declares 230454 bytes, more than its data holds" in.lzh out.bin)
+  file(READ ${WORK}/out.bin kept)
+  if(NOT kept STREQUAL "keep")
+    message(FATAL_ERROR "a failed expand changed the existing output file")
+  endif()
+elseif(CASE STREQUAL "short_header")
+  cut(${GOLDEN}/gradient_bmp.lzh 13 ${WORK}/in.lzh)
+  expand(${WORK}/in.lzh ${WORK}/out.bin)
+  expect_failure("'${WORK}/in.lzh' is not an LZHUF stream: shorter than its 14-byte header" in.lzh)
+elseif(CASE STREQUAL "unwritable")
+  expand(${GOLDEN}/gradient_bmp.lzh ${WORK}/no/such/folder/out.bin)
+  expect_failure("cannot write '${WORK}/no/such/folder/out.bin'")
+elseif(CASE STREQUAL "golden")
+  expand(${GOLDEN}/gradient_bmp.lzh ${WORK}/out.bin)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "expand failed (${rc}): ${err}")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${GOLDEN}/gradient_bmp.bin ${WORK}/out.bin
+                  RESULT_VARIABLE differ)
+  if(NOT differ EQUAL 0)
+    message(FATAL_ERROR "gradient_bmp.lzh does not expand to gradient_bmp.bin")
+  endif()
+  file(GLOB left RELATIVE ${WORK} ${WORK}/*)
+  if(NOT left STREQUAL "out.bin")
+    message(FATAL_ERROR "expected only out.bin in the folder, found '${left}'")
+  endif()
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
