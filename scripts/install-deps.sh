@@ -12,6 +12,7 @@ packages=(
   fonts-wqy-microhei fonts-dejavu-core fonts-arphic-uming
   xvfb xauth openbox x11-utils
   g++-mingw-w64-x86-64-posix wine64
+  dpkg-dev fakeroot file lintian desktop-file-utils groff-base
 )
 
 missing=()

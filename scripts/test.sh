@@ -4,10 +4,11 @@
 # with AddressSanitizer and UBSan (build-asan); the device link's threaded tests (label
 # "threads": reader, ring, status request, session, simulated instrument) built with
 # ThreadSanitizer (build-tsan); the core, zi516-cli and zi516-pack cross-built for Windows,
-# with their tests run under Wine (build-windows); then the unit, program and end-to-end
-# tests of the normal build, whose summary ends the output. A failing run does not stop
-# the others; the exit status is non-zero when any test failed (or at once when a build
-# fails).
+# with their tests run under Wine (build-windows); the Debian package of the normal build,
+# checked with lintian and unpacked into a fresh root (scripts/check-package.sh); then the
+# unit, program and end-to-end tests of the normal build, whose summary ends the output.
+# A failing run does not stop the others; the exit status is non-zero when any test failed
+# (or at once when a build fails).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
@@ -23,5 +24,6 @@ else
   echo "The Windows cross build failed." >&2
   status=1
 fi
+bash scripts/check-package.sh || status=1
 ctest --preset default -j2 || status=1
 exit $status

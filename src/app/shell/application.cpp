@@ -11,6 +11,8 @@ namespace zi516 {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QString::fromLatin1(kApplicationTitle));
+  // Desktops find the installed entry (zi516.desktop), and with it the icon, by this name.
+  setDesktopFileName(QStringLiteral("zi516"));
   LoadQtTranslation(*this);
   setWindowIcon(ProgramIcon());
 }
