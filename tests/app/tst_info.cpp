@@ -1,9 +1,14 @@
 // The information window: its layout, the carrier-waveform plot (pixels on rendered
-// images), the waveform switch against the simulated instrument, and the plot surviving
-// repaints.
+// images), the waveform switch against the simulated instrument, the plot surviving
+// repaints, and the wave box's measurement, readout, zoom, pan, copy and export.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -13,6 +18,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/mother.h"
 #include "app/ui/info.h"
+#include "app/ui/menu_painter.h"
 #include "core/device/framing.h"
 #include "core/sim/sim_backend.h"
 #include "support/sim_main_window.h"
@@ -59,6 +65,13 @@ QList<QPoint> FlatLine(int row) {
   std::sort(red.begin(), red.end(),
             [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
   return red;
+}
+
+// A square carrier of `period` samples, high for half of each, at 200 and 3800.
+std::vector<uint16_t> SquareWave(size_t n, int period) {
+  std::vector<uint16_t> samples(n);
+  for (size_t i = 0; i < n; ++i) samples[i] = (i % period) < size_t(period / 2) ? 3800 : 200;
+  return samples;
 }
 
 std::vector<uint8_t> WaveformPayload(const std::vector<uint16_t>& samples) {
@@ -210,6 +223,213 @@ class TestInfo : public QObject {
              Render(std::vector<uint16_t>(5000, 0)));
   }
 
+  void measurementAndReadoutTexts_data() {
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("measurement");
+    QTest::addColumn<QString>("readout");
+    QTest::newRow("1 MHz") << 1e6
+                           << QString::fromUtf8("载波 38.00 kHz  周期 26.32 µs  占空比 33.3%  (采样率 1 MHz)")
+                           << QString::fromUtf8("#1234  值 2048  1234 µs");
+    QTest::newRow("2.5 MHz") << 2.5e6
+                             << QString::fromUtf8(
+                                    "载波 95.00 kHz  周期 10.53 µs  占空比 33.3%  (采样率 2.5 MHz)")
+                             << QString::fromUtf8("#1234  值 2048  493.6 µs");
+    QTest::newRow("500 kHz") << 5e5
+                             << QString::fromUtf8(
+                                    "载波 19.00 kHz  周期 52.63 µs  占空比 33.3%  (采样率 500 kHz)")
+                             << QString::fromUtf8("#1234  值 2048  2468 µs");
+    QTest::newRow("unknown") << 0.0 << QString::fromUtf8("载波周期 26.32 个采样  占空比 33.3%  (采样率未知)")
+                             << QString::fromUtf8("#1234  值 2048");
+  }
+  void measurementAndReadoutTexts() {
+    QFETCH(double, rate);
+    QFETCH(QString, measurement);
+    QFETCH(QString, readout);
+    CarrierMeasurement m;
+    m.valid = true;
+    m.periodSamples = 1e6 / 38000;
+    m.dutyCycle = 1 / 3.0;
+    QCOMPARE(TCarrierWaveBox::MeasurementText(m, rate), measurement);
+    QCOMPARE(TCarrierWaveBox::ReadoutText(1234, 2048, rate), readout);
+    m.valid = false;
+    QVERIFY(TCarrierWaveBox::MeasurementText(m, rate).isEmpty());
+  }
+
+  void csvColumnsWithAndWithoutTime() {
+    const std::vector<uint16_t> samples{0, 4095, 2048};
+    QCOMPARE(TCarrierWaveBox::CsvText(samples, 1e6),
+             QByteArray("index,value,time_us\r\n0,0,0\r\n1,4095,1\r\n2,2048,2\r\n"));
+    QCOMPARE(
+        TCarrierWaveBox::CsvText(samples, 3e6),
+        QByteArray("index,value,time_us\r\n0,0,0\r\n1,4095,0.333333333333\r\n2,2048,0.666666666667\r\n"));
+    QCOMPARE(TCarrierWaveBox::CsvText(samples, 0), QByteArray("index,value\r\n0,0\r\n1,4095\r\n2,2048\r\n"));
+    QCOMPARE(TCarrierWaveBox::CsvText({}, 0), QByteArray("index,value\r\n"));
+  }
+
+  void theSampleRateIsASetting_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("absent: 1 MHz") << QVariant() << 1e6;
+    QTest::newRow("2 MHz") << QVariant(2000000) << 2e6;
+    QTest::newRow("as text") << QVariant(QStringLiteral("250000")) << 2.5e5;
+    QTest::newRow("0: unknown") << QVariant(0) << 0.0;
+    QTest::newRow("negative: unknown") << QVariant(-5) << 0.0;
+    QTest::newRow("not a number: unknown") << QVariant(QStringLiteral("fast")) << 0.0;
+  }
+  void theSampleRateIsASetting() {
+    QFETCH(QVariant, stored);
+    QFETCH(double, rate);
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    {
+      QSettings settings(QSettings::UserScope, QStringLiteral("ZI-516"), QStringLiteral("ZI-516"));
+      if (stored.isValid()) settings.setValue(TfmInfo::kSampleRateKey, stored);
+    }
+    QCOMPARE(TfmInfo::SampleRateSetting(), rate);
+    TfmInfo info;
+    QCOMPARE(info.pbCarrierWave->SampleRate(), rate);
+  }
+
+  void theBoxMeasuresEachWaveform() {
+    TfmInfo info;
+    info.pbCarrierWave->SetSamples(SquareWave(5000, 25));
+    QVERIFY(info.pbCarrierWave->Measurement().valid);
+    QCOMPARE(qRound(info.pbCarrierWave->Measurement().periodSamples * 100), 2500);
+    // The measurement sits in the top-right corner; the plot elsewhere is as designed.
+    const QImage shown = info.pbCarrierWave->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage plot = Render(SquareWave(5000, 25));
+    QVERIFY(shown != plot);
+    QCOMPARE(shown.copy(0, 0, 1000, kBoxHeight), plot.copy(0, 0, 1000, kBoxHeight));
+    QCOMPARE(shown.copy(0, 40, kBoxWidth, kBoxHeight - 40), plot.copy(0, 40, kBoxWidth, kBoxHeight - 40));
+    info.pbCarrierWave->SetSamples(std::vector<uint16_t>(5000, 2048));
+    QVERIFY(!info.pbCarrierWave->Measurement().valid);
+    QCOMPARE(info.pbCarrierWave->grab().toImage().convertToFormat(QImage::Format_RGB32),
+             Render(std::vector<uint16_t>(5000, 2048)));
+  }
+
+  void zoomKeepsTheSampleUnderThePointerAndStaysInRange() {
+    TCarrierWaveBox box;
+    box.resize(1000, kBoxHeight);
+    box.SetSamples(std::vector<uint16_t>(5000, 2048));
+    QVERIFY(box.View().Designed());
+    box.ZoomAt(400, 4);  // sample 400 stays under column 400
+    QCOMPARE(box.View().scale, 4.0);
+    QCOMPARE(box.View().SampleAt(400), 400);
+    QCOMPARE(box.View().first, 300.0);
+    box.ZoomAt(0, 1000);  // at most kMaxScale
+    QCOMPARE(box.View().scale, TCarrierWaveBox::kMaxScale);
+    box.ZoomAt(500, 0.0001);  // zoomed out: all 5000 samples fit the 1000 columns
+    QCOMPARE(box.View(), (WaveView{0, 0.2}));
+    box.SetView({4900, 1});  // the view ends at the last sample
+    QCOMPARE(box.View(), (WaveView{4000, 1}));
+    box.SetView({-10, 2});
+    QCOMPARE(box.View(), (WaveView{0, 2}));
+    // A shorter waveform pulls the view back.
+    box.SetView({3000, 1});
+    box.SetSamples(std::vector<uint16_t>(1500, 0));
+    QCOMPARE(box.View(), (WaveView{500, 1}));
+    // Fewer samples than columns: no zooming out below one pixel per sample.
+    box.SetSamples(std::vector<uint16_t>(100, 0));
+    box.ZoomAt(0, 0.1);
+    QCOMPARE(box.View(), (WaveView{0, 1}));
+  }
+
+  void aZoomedViewDrawsTheSamplesItShows() {
+    // 2 pixels per sample from sample 100: a square wave of period 20 has its rising
+    // edges (samples 100, 120 …) at columns 0, 40, 80 …
+    const std::vector<uint16_t> samples = SquareWave(5000, 20);
+    const QImage image = Render(samples, QSize(200, kBoxHeight));
+    const QImage zoomed = [&] {
+      QImage i(200, kBoxHeight, QImage::Format_RGB32);
+      QPainter p(&i);
+      TCarrierWaveBox::Draw(p, i.size(), samples, {100, 2});
+      return i;
+    }();
+    QVERIFY(zoomed != image);
+    const int high = TCarrierWaveBox::SampleRow(3800, kBoxHeight),
+              low = TCarrierWaveBox::SampleRow(200, kBoxHeight);
+    for (int x : {5, 45, 85}) QCOMPARE(zoomed.pixel(x, high), kRed);   // samples 102, 122, 142: high
+    for (int x : {25, 65, 105}) QCOMPARE(zoomed.pixel(x, low), kRed);  // samples 112, 132, 152: low
+    for (int x : {5, 25}) QCOMPARE(zoomed.pixel(x, 68), kWhite);
+    // No segment from the corner outside the designed view.
+    QCOMPARE(zoomed.pixel(0, 1), kWhite);
+  }
+
+  void wheelZoomsDragPansDoubleClickResets() {
+    TfmInfo info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    TCarrierWaveBox* box = info.pbCarrierWave;
+    box->SetSamples(SquareWave(5000, 25));
+    const QPoint at(600, 60);
+    QWheelEvent up(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(box, &up);
+    QCOMPARE(box->View().scale, 1.25);
+    QCOMPARE(box->View().SampleAt(600), 600);
+    QTest::mousePress(box, Qt::LeftButton, Qt::NoModifier, QPoint(600, 60));
+    QTest::mouseMove(box, QPoint(500, 60));
+    QTest::mouseRelease(box, Qt::LeftButton, Qt::NoModifier, QPoint(500, 60));
+    QCOMPARE(box->View().first, 120.0 + 100 / 1.25);  // dragged 100 columns to the left
+    QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(500, 60));
+    QVERIFY(box->View().Designed());
+  }
+
+  void thePointerShowsTheSampleUnderIt() {
+    TfmInfo info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    TCarrierWaveBox* box = info.pbCarrierWave;
+    box->SetSamples(std::vector<uint16_t>(5000, 1000));
+    const QImage without = box->Picture();
+    QCOMPARE(without, Render(std::vector<uint16_t>(5000, 1000)));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 40), box->mapToGlobal(QPointF(300, 40)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &move);
+    const QImage with = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The marker on the sample's point and the readout's frame below right of the pointer.
+    QCOMPARE(with.pixel(300, TCarrierWaveBox::SampleRow(1000, kBoxHeight)), qRgb(0, 0, 0));
+    QCOMPARE(with.pixel(312, 60), qRgb(160, 160, 160));
+    QCOMPARE(with.pixel(250, 20), kWhite);
+    QCOMPARE(box->Picture(), without);  // the copied picture leaves it out
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(box, &leave);
+    QCOMPARE(box->grab().toImage().convertToFormat(QImage::Format_RGB32), without);
+  }
+
+  void theContextMenuCopiesAndExports() {
+    TfmInfo info;
+    TCarrierWaveBox* box = info.pbCarrierWave;
+    QCOMPARE(box->ContextMenu()->actions(), (QList<QAction*>{box->actCopyImage, box->actExportCsv}));
+    QCOMPARE(box->actCopyImage->text(), QString::fromUtf8("复制图像"));
+    QCOMPARE(box->actExportCsv->text(), QString::fromUtf8("导出CSV..."));
+    QVERIFY(MenuPainter::Installed(box->ContextMenu()));
+    box->SetSampleRate(1e6);
+    box->SetSamples(SquareWave(5000, 25));
+
+    box->actCopyImage->trigger();
+    QCOMPARE(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), box->Picture());
+
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(dir.filePath("wave.csv"));
+    box->actExportCsv->trigger();
+    QFile file(dir.filePath("wave.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray csv = file.readAll();
+    QCOMPARE(csv, TCarrierWaveBox::CsvText(box->Samples(), 1e6));
+    QCOMPARE(csv.count('\n'), 5001);
+    QCOMPARE(dialogs.calls().last().settings.filter,
+             QStringLiteral("CSV Files(*.CSV)|*.CSV|All Files(*.*)|*.*"));
+    // A file that cannot be written is reported and nothing is left behind.
+    dialogs.AnswerFile(dir.filePath("missing/wave.csv"));
+    box->actExportCsv->trigger();
+    QCOMPARE(dialogs.calls().last().kind, ScriptedDialogs::Kind::Message);
+    QVERIFY(dialogs.calls().last().text.contains(QStringLiteral("missing")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+             QStringList{"wave.csv"});
+  }
+
   void aShortWaveformDrawsWhatItHolds() {
     TfmInfo info;
     // Three whole samples and half of a fourth.
@@ -233,6 +453,7 @@ class TestInfo : public QObject {
     QTRY_VERIFY(Instrument(w).WaveformOn());
     // Its waveforms reach the plot, the window hidden as it is.
     QTRY_COMPARE(fmInfo->pbCarrierWave->Samples().size(), size_t(5000));
+    QVERIFY(fmInfo->pbCarrierWave->Measurement().valid);  // the simulated carrier is measured
     QVERIFY(
         !RedPixels(fmInfo->pbCarrierWave->grab().toImage().convertToFormat(QImage::Format_RGB32)).isEmpty());
     fmInfo->cbTransmitWave->click();

@@ -4,7 +4,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
+#include <memory>
 
 #include "app/ui/fonts.h"
 #include "app/ui/menu_painter.h"
@@ -198,6 +201,51 @@ class TestMenuPainter : public QObject {
     int separatorRows = 0;
     for (int y = 0; y < shot.height(); ++y) separatorRows += shot.pixel(g.left() + 60, y) == kSeparatorUpper;
     QCOMPARE(separatorRows, 1);
+  }
+
+  // A menu's own style stands for its items' handlers: main-menu items lose theirs to the
+  // painter, popup items keep theirs; two levels are covered in both, the next one is not.
+  void mainMenusReplaceAndPopupsKeepALookOfTheirOwn_data() {
+    QTest::addColumn<bool>("popup");
+    QTest::addColumn<bool>("ownStyle");
+    QTest::addColumn<bool>("painted");
+    QTest::newRow("main menu, plain") << false << false << true;
+    QTest::newRow("main menu, own style replaced") << false << true << true;
+    QTest::newRow("popup, plain") << true << false << true;
+    QTest::newRow("popup, own style kept") << true << true << false;
+  }
+  void mainMenusReplaceAndPopupsKeepALookOfTheirOwn() {
+    QFETCH(bool, popup);
+    QFETCH(bool, ownStyle);
+    QFETCH(bool, painted);
+    // Declared first: the menus go before the style they use.
+    std::unique_ptr<QStyle> own(QStyleFactory::create(QStringLiteral("Fusion")));
+    QMainWindow form;
+    QMenu context;
+    // level1: the drop-down (or the popup itself); level2 one below; level3 the next.
+    QMenu* level1 = popup ? &context : form.menuBar()->addMenu(QStringLiteral("File"));
+    level1->addAction(QStringLiteral("Copy"));
+    QMenu* level2 = level1->addMenu(QStringLiteral("More"));
+    QMenu* level3 = level2->addMenu(QStringLiteral("Deeper"));
+    for (QMenu* m : {level1, level2, level3})
+      if (ownStyle) m->setStyle(own.get());
+    if (popup) {
+      MenuPainter::Install(&context);
+    } else {
+      MenuPainter::Install(&form);
+    }
+    for (QMenu* m : {level1, level2}) {
+      QCOMPARE(Installed(m), painted);
+      QCOMPARE(m->style() == own.get(), ownStyle && !painted);
+    }
+    QVERIFY(!Installed(level3));
+    if (ownStyle) QCOMPARE(level3->style(), own.get());
+    QCOMPARE(level1->style() == form.style(), !painted && !ownStyle);
+    // A painted popup item measures 25 high.
+    if (painted) {
+      level1->ensurePolished();
+      QCOMPARE(level1->actionGeometry(level1->actions().first()).height(), kItemHeight);
+    }
   }
 };
 

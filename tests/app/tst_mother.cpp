@@ -26,6 +26,7 @@
 #include "app/shell/glyphs.h"
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
+#include "app/ui/menu_painter.h"
 #include "app/ui/newabout.h"
 #include "core/base/tick.h"
 #include "core/shell/build_date.h"
@@ -235,6 +236,10 @@ class TestMother : public QObject {
     TfmMother w;
     QTreeWidget* list = w.ListView3;
     QCOMPARE(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    // In the program's menu look: measured 25-pixel items.
+    QVERIFY(MenuPainter::Installed(w.codeListMenu));
+    w.codeListMenu->ensurePolished();
+    QCOMPARE(w.codeListMenu->actionGeometry(w.actCopyRows).height(), MenuPainter::kItemHeight);
     list->clear();
     w.AddCodeRow(CodeRecord{3800, 2500, "NEC", "00FF-A25D"});
     w.AddCodeRow(CodeRecord{0xFFFF, 1234, "\xB8\xF1\xCA\xBD", "a,b\"c"});  // 格式, quotes in CSV

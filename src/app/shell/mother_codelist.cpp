@@ -11,6 +11,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/mother.h"
 #include "app/testfiles/transfer_texts.h"
+#include "app/ui/menu_painter.h"
 #include "core/device/code_record.h"
 
 namespace zi516 {
@@ -42,6 +43,7 @@ void TfmMother::SetupCodeListMenu() {
   actExportRows = codeListMenu->addAction(QString::fromUtf8("导出CSV..."), this, &TfmMother::ExportCodeRows);
   codeListMenu->addSeparator();
   actClearRows = codeListMenu->addAction(QString::fromUtf8("清空列表"), ListView3, &QTreeWidget::clear);
+  MenuPainter::Install(codeListMenu);
   ListView3->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView3, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     const bool anyRow = ListView3->topLevelItemCount() > 0;

@@ -263,7 +263,10 @@ class MenuStyle : public QProxyStyle {
 
 constexpr char kInstalledProperty[] = "zi516MenuPainter";
 
-void Attach(QMenu* menu, QStyle* style) {
+// A menu's own style stands for its items' measure and draw handlers: a main-menu item
+// loses any it had to the painter, a popup item keeps one.
+void Attach(QMenu* menu, QStyle* style, bool replace) {
+  if (!replace && menu->testAttribute(Qt::WA_SetStyle)) return;
   menu->setStyle(style);
   menu->setProperty(kInstalledProperty, true);
 }
@@ -276,10 +279,19 @@ void Install(QMainWindow* form) {
   for (QAction* top : form->menuBar()->actions()) {
     QMenu* dropDown = top->menu();
     if (dropDown == nullptr) continue;
-    Attach(dropDown, style);
+    Attach(dropDown, style, true);
     for (QAction* second : dropDown->actions()) {
-      if (QMenu* sub = second->menu()) Attach(sub, style);
+      if (QMenu* sub = second->menu()) Attach(sub, style, true);
     }
+  }
+}
+
+void Install(QMenu* popup) {
+  auto* style = new MenuStyle();
+  style->setParent(popup);
+  Attach(popup, style, false);
+  for (QAction* item : popup->actions()) {
+    if (QMenu* sub = item->menu()) Attach(sub, style, false);
   }
 }
 

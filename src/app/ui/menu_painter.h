@@ -51,9 +51,14 @@ void DrawItem(QPainter& canvas, const QRect& rect, const Item& item);
 void DrawGlyph(QPainter& canvas, int x, int y, int kind, bool selected, bool checked);
 
 // Gives the drop-down menus of `form`'s menu bar (the items one and two levels below the
-// bar) the painter: measured and drawn as above. The bar itself and deeper menus keep the
-// platform's drawing. An action's "helpContext" property (int) chooses its glyph.
+// bar) the painter: measured and drawn as above, replacing any style set on them. The bar
+// itself and deeper menus keep the platform's drawing. An action's "helpContext" property
+// (int) chooses its glyph.
 void Install(QMainWindow* form);
+// Gives a popup (context) menu the same look: `popup` and the submenus one level below it,
+// each only when no style of its own was set on it (such a menu keeps its look). Deeper
+// submenus are left alone. Submenus added later are not covered.
+void Install(QMenu* popup);
 // True when `menu` is drawn by the painter.
 bool Installed(const QMenu* menu);
 
