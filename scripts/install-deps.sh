@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   qt6-base-dev libgl-dev qt6-translations-l10n
+  qt6-tools-dev libqt6opengl6-dev  # the Qt Designer plugin (Qt6Designer's CMake files need OpenGL's)
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libhidapi-dev libudev-dev
   umockdev libumockdev-dev
