@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -316,6 +317,11 @@ class TestInfo : public QObject {
     QCOMPARE(box.View().scale, 4.0);
     QCOMPARE(box.View().SampleAt(400), 400);
     QCOMPARE(box.View().first, 300.0);
+    // Small wheel steps in and out again come back to the designed view, rounding aside.
+    box.SetView({});
+    for (int i = 0; i < 7; ++i) box.ZoomAt(123, std::pow(1.25, 0.3));
+    for (int i = 0; i < 7; ++i) box.ZoomAt(123, std::pow(1.25, -0.3));
+    QVERIFY(box.View().Designed());
     box.ZoomAt(0, 1000);  // at most kMaxScale
     QCOMPARE(box.View().scale, TCarrierWaveBox::kMaxScale);
     box.ZoomAt(500, 0.0001);  // zoomed out: all 5000 samples fit the 1000 columns

@@ -67,6 +67,9 @@ void TCarrierWaveBox::SetView(WaveView view) {
   const double minScale = MinScale();
   if (!(view.scale >= minScale)) view.scale = minScale;  // NaN included
   view.scale = std::min(view.scale, kMaxScale);
+  // Zooming in and out again comes back to the designed view, rounding errors aside.
+  if (std::abs(view.scale - 1) < 1e-9) view.scale = 1;
+  if (std::abs(view.first - std::round(view.first)) < 1e-6) view.first = std::round(view.first);
   const double lastFirst = std::max(0.0, double(samples_.size()) - width() / view.scale);
   view.first = std::isfinite(view.first) ? std::clamp(view.first, 0.0, lastFirst) : 0.0;
   if (view != view_) {
