@@ -420,6 +420,34 @@ class TestMyScrollBar : public QObject {
     }
   }
 
+  // Through the window, as the platform delivers them: the press on the thumb keeps the
+  // mouse for the bar while the cursor crosses another control.
+  void dragHoldsTheMouseOverOtherControls() {
+    QWidget window;
+    window.resize(400, 100);
+    auto* bar = new TMyScrollBar(&window);
+    bar->setGeometry(10, 10, 200, 15);
+    bar->SetPosition(50);
+    auto* other = new TMyScrollBar(&window);
+    other->setGeometry(10, 40, 200, 15);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    bar->Render();
+    other->Render();
+    QWindow* w = window.windowHandle();
+    QTest::mousePress(w, Qt::LeftButton, {}, QPoint(10 + 95, 17));
+    QCOMPARE(bar->PressedPart(), 2);
+    QTest::mouseMove(w, QPoint(10 + 120, 47));  // over the other bar
+    QCOMPARE(bar->Position(), 65);
+    QCOMPARE(other->PressedPart(), -1);
+    QTest::mouseMove(w, QPoint(10 + 173, 90));  // over no control
+    QCOMPARE(bar->Position(), 100);
+    QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(10 + 173, 90));
+    QCOMPARE(bar->PressedPart(), -1);
+    QTest::mouseMove(w, QPoint(10 + 60, 17));
+    QCOMPARE(bar->Position(), 100);
+  }
+
   void dragOnABarWithoutTravelDoesNothing() {
     // 38 long: 10 pixels of track, all of them thumb.
     TMyScrollBar bar;

@@ -35,7 +35,9 @@ QSize TLabel::AutoSizeExtent() const {
 }
 
 void TLabel::AdjustBounds() {
-  if (autoSize_ && size() != AutoSizeExtent()) resize(AutoSizeExtent());
+  if (!autoSize_) return;
+  updateGeometry();  // a layout asks sizeHint again
+  if (size() != AutoSizeExtent()) resize(AutoSizeExtent());
 }
 
 QImage TLabel::Render() {
