@@ -1,9 +1,13 @@
 // The main window's device link against the simulated instrument: connection states,
 // the code list, the log memo, the status request and the device-information box.
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -19,6 +23,7 @@
 #include "app/shell/single_instance.h"
 #include "app/ui/info.h"
 #include "core/base/named_mutex.h"
+#include "core/device/access_hint.h"
 #include "core/device/code_record.h"
 #include "core/device/device_status.h"
 #include "core/sim/sim_backend.h"
@@ -144,6 +149,61 @@ class TestDeviceLink : public QObject {
     QTRY_COMPARE(w.ListView3->topLevelItemCount(), 1);
     QVERIFY(w.RequestStatus());
     QCOMPARE(w.DeviceStatus.SerialNumber(), Instrument(w).Identity().serialNumber);
+  }
+
+  // An attached instrument this user may not open: the first panel keeps its designed
+  // text, the last says so once per appearance, with the command that installs the access
+  // rule (a click copies it); every device check retries the open, so granting the rights
+  // is enough. An instrument that is simply absent brings no notice.
+  void anInstrumentThatCannotBeOpenedIsNoticedOnceAndRetried() {
+    TfmMother w;
+    w.Timer1->stop();
+    sim::SimBackend& backend = SimBackendOf(w);
+    const int poll = w.HidCtl->PollIntervalMs();
+    QVERIFY(poll > 0);
+    Instrument(w).Unplug();
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
+    QTest::qWait(poll + 200);  // a check with no instrument at all
+    QVERIFY(w.AccessNotice().isEmpty());
+    QCOMPARE(w.StatusPanelText(2), TfmMother::SamplingSensitivityText());
+
+    backend.SetAccessDenied(true);
+    const QString command = QString::fromStdString(UdevRuleInstallCommand());
+    for (int appearance = 0; appearance < 2; ++appearance) {
+      Instrument(w).Plug();
+      QTRY_VERIFY(!w.AccessNotice().isEmpty());
+      QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
+      QCOMPARE(w.StatusPanelText(2), w.AccessNotice());
+      QVERIFY2(w.AccessNotice().contains(QStringLiteral("无权打开")), qPrintable(w.AccessNotice()));
+      QVERIFY(w.AccessNotice().endsWith(command));
+      QVERIFY(w.CurrentDevice() == nullptr);
+      if (appearance == 0) {
+        // Said once: the checks that follow retry the open but leave the panel alone.
+        w.SetStatusPanelText(2, QStringLiteral("marker"));
+        QTest::qWait(2 * poll + 200);
+        QCOMPARE(w.StatusPanelText(2), QStringLiteral("marker"));
+        QVERIFY(w.CurrentDevice() == nullptr);
+        // Unplugged, the notice goes; plugged again, it is said again.
+        Instrument(w).Unplug();
+        QTRY_VERIFY(w.AccessNotice().isEmpty());
+        QCOMPARE(w.StatusPanelText(2), TfmMother::SamplingSensitivityText());
+      }
+    }
+
+    auto* panel = w.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
+    QVERIFY(panel != nullptr);
+    QGuiApplication::clipboard()->clear();
+    QTest::mouseClick(panel, Qt::LeftButton);
+    QCOMPARE(QGuiApplication::clipboard()->text(), command);
+
+    // The rights granted (no device change comes with it): the next check connects.
+    backend.SetAccessDenied(false);
+    QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanelText(0), QStringLiteral("设备已连接"), 3 * poll);
+    QVERIFY(w.AccessNotice().isEmpty());
+    QCOMPARE(w.StatusPanelText(2), TfmMother::SamplingSensitivityText());
+    QVERIFY(w.ReaderThread() != nullptr);
+    QVERIFY(w.Timer1->isActive());
+    QVERIFY(w.RequestStatus());
   }
 
   void anotherInstanceHoldingTheInstrumentStartsNoReader() {

@@ -3,10 +3,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "app/device/hid_controller.h"
+#include "core/device/instrument_match.h"
 
 using namespace zi516;
 
@@ -24,9 +26,25 @@ class SilentBackend final : public HidBackend {
     std::lock_guard lock(m_);
     return devices_;
   }
-  std::unique_ptr<HidDevice> Open(const HidDeviceInfo&) override { return nullptr; }
+  // Opens nothing until the test allows it (a node without access rights).
+  std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) override {
+    if (!openable) return nullptr;
+    return std::make_unique<IdleDevice>(info);
+  }
+  std::atomic<bool> openable{false};
 
  private:
+  class IdleDevice final : public HidDevice {
+   public:
+    explicit IdleDevice(HidDeviceInfo info) : info_(std::move(info)) {}
+    bool WriteReport(std::span<const uint8_t, kReportSize>) override { return true; }
+    ReadResult ReadReport(std::span<uint8_t, kReportBodySize>, int) override { return ReadResult::Timeout; }
+    const HidDeviceInfo& Info() const override { return info_; }
+
+   private:
+    HidDeviceInfo info_;
+  };
+
   std::mutex m_;
   std::vector<HidDeviceInfo> devices_;
 };
@@ -36,6 +54,16 @@ HidDeviceInfo Device(const char* path) {
   d.path = path;
   d.vendorId = 0x1234;
   d.productId = 0x0001;
+  return d;
+}
+
+HidDeviceInfo InstrumentAt(const char* path) {
+  HidDeviceInfo d;
+  d.path = path;
+  d.vendorId = kInstrumentVendorId;
+  d.productId = kInstrumentProductId;
+  d.inputReportLength = kInstrumentInputReportLength;
+  d.accessible = false;
   return d;
 }
 
@@ -82,6 +110,57 @@ class TestHidController : public QObject {
     backend.Set({Device("b")});
     QTRY_COMPARE(changes, 3);
     QCOMPARE(controller.Devices().front().path, std::string("b"));
+  }
+
+  // An attached instrument that cannot be opened is tried again at every device check,
+  // though the list stays the same (granting access rights changes no list); once it is
+  // open, or while no instrument is there, only changes of the list count.
+  void anInstrumentThatCannotBeOpenedIsRetriedAtEveryCheck() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray missing = (dir.path() + "/control").toLocal8Bit();
+    auto owned = std::make_unique<SilentBackend>();
+    SilentBackend& backend = *owned;
+    backend.Set({Device("keyboard")});
+    HidDeviceController controller(std::move(owned), nullptr, missing.constData());
+    int checks = 0;
+    std::unique_ptr<HidDevice> taken;
+    controller.SetOnDeviceChange([&] {
+      ++checks;
+      if (!taken) taken = controller.CheckOutByCallback(MatchInstrument);
+    });
+    QCOMPARE(checks, 1);
+    controller.Refresh();
+    QCOMPARE(checks, 1);  // no instrument, nothing to retry
+    QVERIFY(controller.UnopenedMatch() == nullptr);
+
+    backend.Set({Device("keyboard"), InstrumentAt("/dev/hidraw3")});
+    controller.Refresh();
+    QCOMPARE(checks, 2);
+    QVERIFY(!taken);
+    QVERIFY(controller.UnopenedMatch() != nullptr);
+    QCOMPARE(controller.UnopenedMatch()->path, std::string("/dev/hidraw3"));
+    QVERIFY(!controller.UnopenedMatch()->accessible);
+    for (int unchanged = 3; unchanged <= 4; ++unchanged) {
+      controller.Refresh();
+      QCOMPARE(checks, unchanged);
+    }
+
+    backend.openable = true;
+    controller.Refresh();
+    QCOMPARE(checks, 5);
+    QVERIFY(taken != nullptr);
+    QVERIFY(controller.UnopenedMatch() == nullptr);
+    controller.Refresh();
+    QCOMPARE(checks, 5);
+
+    // The periodic look retries too, without anyone calling Refresh.
+    controller.CheckIn(*taken);
+    taken.reset();
+    backend.openable = false;
+    backend.Set({InstrumentAt("/dev/hidraw4")});
+    QTRY_COMPARE(checks, 6);
+    QTRY_COMPARE_WITH_TIMEOUT(checks, 8, 3 * HidDeviceController::kPollMs);
   }
 };
 

@@ -8,10 +8,12 @@
 
 namespace zi516 {
 
-inline sim::SimInstrument& Instrument(TfmMother& w) {
+inline sim::SimBackend& SimBackendOf(TfmMother& w) {
   auto* backend = dynamic_cast<sim::SimBackend*>(&w.HidCtl->Backend());
   Q_ASSERT(backend != nullptr);
-  return backend->Instrument();
+  return *backend;
 }
+
+inline sim::SimInstrument& Instrument(TfmMother& w) { return SimBackendOf(w).Instrument(); }
 
 }  // namespace zi516

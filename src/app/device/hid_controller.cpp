@@ -127,17 +127,20 @@ void HidDeviceController::SetOnDeviceChange(std::function<void()> handler) {
 void HidDeviceController::Refresh() {
   std::vector<HidDeviceInfo> now = backend_->Enumerate();
   const bool changed = !std::equal(now.begin(), now.end(), devices_.begin(), devices_.end(), SameDevice);
-  if (!changed) return;
-  devices_ = std::move(now);
-  if (onDeviceChange_) onDeviceChange_();
+  devices_ = std::move(now);  // also when unchanged: access rights may have changed
+  if ((changed || unopened_) && onDeviceChange_) onDeviceChange_();
 }
 
 std::unique_ptr<HidDevice> HidDeviceController::CheckOutByCallback(
     const std::function<bool(const HidDeviceInfo&)>& match) {
+  unopened_.reset();
   for (const HidDeviceInfo& info : devices_) {
     if (checkedOut_.count(info.path) || !match(info)) continue;
     auto device = backend_->Open(info);
-    if (!device) return nullptr;
+    if (!device) {
+      unopened_ = info;
+      return nullptr;
+    }
     checkedOut_.insert(info.path);
     return device;
   }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -46,8 +47,14 @@ class HidDeviceController : public QObject {
   void SetOnDeviceChange(std::function<void()> handler);
 
   // Opens the first listed device, not yet checked out, that `match` accepts, and marks
-  // it checked out. Null when none matches or the matching one cannot be opened.
+  // it checked out. Null when none matches or the matching one cannot be opened; in the
+  // second case UnopenedMatch() names it until the next check-out, and every device check
+  // runs the change handler again, list changed or not, so the open is retried (access
+  // rights granted to the attached device change no list).
   std::unique_ptr<HidDevice> CheckOutByCallback(const std::function<bool(const HidDeviceInfo&)>& match);
+  // The device the last CheckOutByCallback matched but could not open; null when that
+  // call found none or opened it.
+  const HidDeviceInfo* UnopenedMatch() const { return unopened_ ? &*unopened_ : nullptr; }
   // Gives a checked-out device back (before it is freed).
   void CheckIn(const HidDevice& device);
   // False once the device has left the list of attached devices.
@@ -59,7 +66,8 @@ class HidDeviceController : public QObject {
   HidBackend& Backend() { return *backend_; }
 
  public slots:
-  // Reads the list again; when it differs from the last one, runs the change handler.
+  // One device check: reads the list again and runs the change handler when the list
+  // differs from the last one, or when the last check-out could not open its device.
   void Refresh();
 
  private:
@@ -79,6 +87,7 @@ class HidDeviceController : public QObject {
   std::unique_ptr<HidBackend> backend_;
   std::vector<HidDeviceInfo> devices_;
   std::set<std::string> checkedOut_;
+  std::optional<HidDeviceInfo> unopened_;
   std::function<void()> onDeviceChange_;
   std::shared_ptr<NoticeTarget> notices_;
   QTimer poll_;

@@ -119,12 +119,16 @@ void TfmMother::CreateControls() {
       panel->setFixedWidth(kStatusPanelWidths[i]);
       StatusBar1->addWidget(panel);
     } else {
+      // Takes the rest of the bar, and no more: a long notice there is cut, not widening
+      // the window.
+      panel->setSizePolicy(QSizePolicy::Ignored, panel->sizePolicy().verticalPolicy());
+      panel->installEventFilter(this);  // a click copies the access notice's command
       StatusBar1->addWidget(panel, 1);
     }
     statusPanels_[i] = panel;
   }
   statusPanels_[1]->setText(QStringLiteral("版本:2014.3.0"));  // replaced in FormCreate
-  statusPanels_[2]->setText(QStringLiteral("自动测试机模式采样灵敏度：0.5V"));
+  statusPanels_[2]->setText(SamplingSensitivityText());
   setStatusBar(StatusBar1);
 
   auto* client = new QWidget(this);
@@ -384,6 +388,8 @@ void TfmMother::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
   }
 }
+
+QString TfmMother::SamplingSensitivityText() { return QStringLiteral("自动测试机模式采样灵敏度：0.5V"); }
 
 QString TfmMother::StatusPanelText(int panel) const {
   return (panel >= 0 && panel < kStatusPanelCount) ? statusPanels_[panel]->text() : QString();

@@ -89,6 +89,8 @@ class TfmMother : public QMainWindow {
   // Top of the caption text: (barHeight − textHeight) / 2, truncated toward zero.
   static int CaptionTextTop(int barHeight, int textHeight) { return (barHeight - textHeight) / 2; }
 
+  // The designed text of the last status panel.
+  static QString SamplingSensitivityText();
   // Text of status-bar panel 0 … 2; an empty string for another index.
   QString StatusPanelText(int panel) const;
   // Sets the text of status-bar panel 0 … 2; another index is ignored.
@@ -103,6 +105,10 @@ class TfmMother : public QMainWindow {
   // counts as vanished, though its path may be listed again), takes a newly attached one
   // and starts its reader.
   void HidCtlDeviceChange();
+  // The text of the last status panel while an attached instrument cannot be opened; empty
+  // otherwise. With missing access rights it ends with the command that installs the
+  // access rule, which a click on the panel copies.
+  QString AccessNotice() const { return accessNotice_; }
   // Frames and writes one message; false when no instrument is open, no reader runs, or
   // a report could not be written.
   bool SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length);
@@ -230,6 +236,7 @@ class TfmMother : public QMainWindow {
   void customEvent(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void CreateControls();
@@ -247,6 +254,9 @@ class TfmMother : public QMainWindow {
   // Hands the device messages that waited during an update to WMCommNotify, in order.
   void DispatchDeferred();
   void ReaderEnded();
+  // Shows, once per appearance of the device, that `unopened` is attached but cannot be
+  // opened; with null, takes the notice away again.
+  void ShowAccessNotice(const HidDeviceInfo* unopened);
 
   QLabel* statusPanels_[kStatusPanelCount] = {};
   InstanceChannel instanceChannel_;
@@ -254,6 +264,9 @@ class TfmMother : public QMainWindow {
   bool updating_ = false;
   std::deque<uint32_t> deferredSlots_;    // ring slots posted during an update, oldest first
   bool readerEndedDuringUpdate_ = false;  // handled once the update is over
+  QString accessNotice_;                  // the notice in the last status panel, or empty
+  std::string accessNoticePath_;          // the device it is about
+  QString accessCommand_;                 // what a click on the notice copies, or empty
   // The frame the last fit took off the outer size, and the watch for a later frame.
   QSize fittedFrame_;
   QTimer* frameWatch_ = nullptr;

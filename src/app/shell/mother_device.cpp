@@ -1,10 +1,15 @@
 // The main window's share of the device link: connection, report hand-over from the
 // reader thread, sending, the status request and the routing of inbound messages.
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
@@ -14,6 +19,7 @@
 #include "app/ui/info.h"
 #include "core/base/gbk.h"
 #include "core/base/tick.h"
+#include "core/device/access_hint.h"
 #include "core/device/instrument_match.h"
 
 namespace zi516 {
@@ -63,6 +69,9 @@ void TfmMother::HidCtlDeviceChange() {
   // A device opened again is a new connection, whatever its path.
   std::unique_ptr<HidDevice> device = HidCtl->CheckOutByCallback(MatchInstrument);
   SetStatusPanelText(0, device ? QStringLiteral("设备已连接") : QStringLiteral("设备未连接"));
+  // An instrument that is there but cannot be opened is said so; the controller retries
+  // the open on every device check.
+  ShowAccessNotice(HidCtl->UnopenedMatch());
   if (!device) return;
 
   // Only one running instance reads the instrument: the session takes the device lock.
@@ -79,6 +88,51 @@ void TfmMother::ReaderEnded() {
   // so that a later arrival is seen as a change, then handle the change.
   HidCtl->Refresh();
   HidCtlDeviceChange();
+}
+
+void TfmMother::ShowAccessNotice(const HidDeviceInfo* unopened) {
+  if (unopened == nullptr) {
+    if (accessNotice_.isEmpty()) return;
+    accessNotice_.clear();
+    accessNoticePath_.clear();
+    accessCommand_.clear();
+    SetStatusPanelText(2, SamplingSensitivityText());
+    statusPanels_[2]->setToolTip({});
+    statusPanels_[2]->unsetCursor();
+    return;
+  }
+  if (!accessNotice_.isEmpty() && accessNoticePath_ == unopened->path) return;  // said already
+  // The panel is narrow: what to do comes first, the tip holds the whole of it.
+  const QString path = QString::fromStdString(unopened->path);
+  QString tip;
+  if (unopened->accessible) {
+    accessCommand_.clear();
+    accessNotice_ = QStringLiteral("设备已插入，但无法打开（%1）").arg(path);
+    tip = accessNotice_.toHtmlEscaped();
+    statusPanels_[2]->unsetCursor();
+  } else {
+    accessCommand_ = QString::fromStdString(UdevRuleInstallCommand());
+    accessNotice_ = QStringLiteral("设备已插入但无权打开，单击复制安装访问规则的命令：") + accessCommand_;
+    tip = QStringLiteral(
+              "设备已插入（%1），但当前用户无权打开。<br>安装访问规则的命令（单击状态栏复制），"
+              "执行后即可连接，无需重新插拔：<br><tt>%2</tt>")
+              .arg(path.toHtmlEscaped(), accessCommand_.toHtmlEscaped());
+    statusPanels_[2]->setCursor(Qt::PointingHandCursor);
+  }
+  accessNoticePath_ = unopened->path;
+  SetStatusPanelText(2, accessNotice_);
+  statusPanels_[2]->setToolTip(tip);
+}
+
+bool TfmMother::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == statusPanels_[2] && event->type() == QEvent::MouseButtonRelease &&
+      !accessCommand_.isEmpty() && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    QGuiApplication::clipboard()->setText(accessCommand_);
+    QToolTip::showText(static_cast<QMouseEvent*>(event)->globalPosition().toPoint(),
+                       QStringLiteral("命令已复制到剪贴板"), statusPanels_[2]);
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfmMother::SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length) {

@@ -1,5 +1,6 @@
 #pragma once
 // The simulated instrument behind the core's device interface.
+#include <atomic>
 #include <memory>
 
 #include "core/device/hid/hid_device.h"
@@ -27,11 +28,17 @@ class SimBackend final : public HidBackend {
   void SetChangeCallback(std::function<void()> onChange) override;
   std::string InstrumentLockName() const override { return kSimLockName; }
 
+  // While denied, the instrument is listed as attached but not accessible and cannot be
+  // opened, like a device node this user has no rights on; it gives no change notice, as
+  // granting rights gives none.
+  void SetAccessDenied(bool denied) { accessDenied_ = denied; }
+
   SimInstrument& Instrument() { return *instrument_; }
   std::shared_ptr<SimInstrument> SharedInstrument() { return instrument_; }
 
  private:
   std::shared_ptr<SimInstrument> instrument_;
+  std::atomic<bool> accessDenied_{false};
 };
 
 // The options of the demo instrument: a code every 1-2 s, a log line every 8-20 s, and a
