@@ -1,6 +1,7 @@
 # zi516-cli --device hid through the emulated hidraw device.
-# cmake -DCLI=... -DBED=... -DCASE=... -DWORK=... -P hidraw_cli_test.cmake
+# cmake -DCLI=... -DBED=... -DCASE=... -DWORK=... [-DAPP=... -DCASES=...] -P hidraw_cli_test.cmake
 #   WORK: a scratch folder, also the runtime folder of the device lock.
+#   APP: zi516, which carries the firmware package; CASES: the folder of RCF test files.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
@@ -99,6 +100,35 @@ elseif(CASE STREQUAL "no_access")
       message(FATAL_ERROR "${cmd}: no access hint with the rule's command:\n${err}")
     endif()
   endforeach()
+
+elseif(CASE STREQUAL "transfer")
+  # A test file downloaded to the instrument comes back field for field by upload; one bed,
+  # so one instrument, for both runs.
+  file(COPY ${CASES}/writer_order.rcf DESTINATION ${WORK})
+  execute_process(COMMAND ${BED} -- sh -c "\"$0\" --device hid download \"$1\" && \"$0\" --device hid upload \"$2\""
+                          ${CLI} ${WORK}/writer_order.rcf ${WORK}/back.rcf
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+  expect_rc(0)
+  foreach(f writer_order back)
+    execute_process(COMMAND ${CLI} rcf dump ${WORK}/${f}.rcf RESULT_VARIABLE rc OUTPUT_VARIABLE ${f} ERROR_VARIABLE err)
+    expect_rc(0)
+  endforeach()
+  if(NOT writer_order STREQUAL back OR back STREQUAL "")
+    message(FATAL_ERROR "the uploaded file differs:\n${writer_order}\n---\n${back}")
+  endif()
+
+elseif(CASE STREQUAL "firmware")
+  # The release carried by zi516 written block by block through the node; the instrument
+  # then has it (check says so).
+  file(WRITE ${WORK}/empty "")
+  execute_process(COMMAND ${BED} -- sh -c "\"$0\" --device hid firmware update --yes --exe \"$1\" && \"$0\" --device hid firmware check --exe \"$1\""
+                          ${CLI} ${APP}
+                  INPUT_FILE ${WORK}/empty RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+  expect_rc(0)
+  expect_out("^instrument: firmware [^\n]+\ncarried: [^\n]+\nupdate needed\n.*\nup to date\n$")
+  if(NOT err MATCHES "firmware: ([0-9]+)/([0-9]+) blocks \\(100%\\)\nfirmware sent: ([0-9]+) blocks")
+    message(FATAL_ERROR "progress of the update:\n${err}")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
