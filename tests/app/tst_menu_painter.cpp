@@ -203,6 +203,27 @@ class TestMenuPainter : public QObject {
     QCOMPARE(separatorRows, 1);
   }
 
+  // The recent-files items are drawn but keep the platform's measure.
+  void drawOnlyItemsKeepThePlatformsSize() {
+    QMainWindow form;
+    QMenu* file = form.menuBar()->addMenu(QStringLiteral("File"));
+    QMenu* recent = file->addMenu(QStringLiteral("Recent"));
+    const QString path = QStringLiteral("/home/user/tests/remote.rcf");
+    QAction* entry = recent->addAction(path);
+    MenuPainter::DrawOnly(recent);
+    MenuPainter::Install(&form);
+    QMenu plain;
+    plain.addAction(path);
+    recent->ensurePolished();
+    plain.ensurePolished();
+    const QRect g = recent->actionGeometry(entry);
+    QCOMPARE(g.height(), plain.actionGeometry(plain.actions().first()).height());
+    QVERIFY(g.height() != kItemHeight);
+    // Still the painter's drawing: the icon band at the item's left.
+    QVERIFY(Installed(recent));
+    QCOMPARE(recent->grab().toImage().pixel(g.left() + 2, g.center().y()), kIconBand);
+  }
+
   // A menu's own style stands for its items' handlers: main-menu items lose theirs to the
   // painter, popup items keep theirs; two levels are covered in both, the next one is not.
   void mainMenusReplaceAndPopupsKeepALookOfTheirOwn_data() {

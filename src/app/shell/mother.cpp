@@ -243,6 +243,7 @@ void TfmMother::CreateMenu() {
   N10 = separator(menuFile, "N10");
   menuReopen = menu(menuFile, "menuReopen", QStringLiteral("下载最近的测试文件"));
   menuFile->addMenu(menuReopen);
+  MenuPainter::DrawOnly(menuReopen);
   N3 = separator(menuFile, "N3");
   menuExit = item(menuFile, "menuExit", QStringLiteral("退出(&X)"), kGlyphDoor);
 

@@ -210,6 +210,8 @@ void DrawItem(QPainter& canvas, const QRect& rect, const Item& item) {
 
 namespace {
 
+constexpr char kDrawOnlyProperty[] = "zi516MenuDrawOnly";
+
 // Measures and draws the items of the menus it is set on; everything else is the
 // application's style.
 class MenuStyle : public QProxyStyle {
@@ -219,7 +221,9 @@ class MenuStyle : public QProxyStyle {
   QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                          const QWidget* widget) const override {
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (type == CT_MenuItem && item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator) {
+    const bool drawOnly = widget != nullptr && widget->property(kDrawOnlyProperty).toBool();
+    if (type == CT_MenuItem && item != nullptr && item->menuItemType != QStyleOptionMenuItem::Separator &&
+        !drawOnly) {
       // The caption as stored; QMenu appends the shortcut after a tab.
       return MeasureItem(item->text.section(QLatin1Char('\t'), 0, 0), QFontMetrics(item->font));
     }
@@ -296,5 +300,7 @@ void Install(QMenu* popup) {
 }
 
 bool Installed(const QMenu* menu) { return menu->property(kInstalledProperty).toBool(); }
+
+void DrawOnly(QMenu* menu) { menu->setProperty(kDrawOnlyProperty, true); }
 
 }  // namespace zi516::MenuPainter

@@ -61,5 +61,8 @@ void Install(QMainWindow* form);
 void Install(QMenu* popup);
 // True when `menu` is drawn by the painter.
 bool Installed(const QMenu* menu);
+// Marks `menu` as one whose items the painter draws but does not measure: they keep the
+// size the platform gives them (the recent-files items, which have no measure handler).
+void DrawOnly(QMenu* menu);
 
 }  // namespace zi516::MenuPainter
