@@ -112,6 +112,14 @@ class TestLook : public QObject {
       // A picture, not an empty square: opaque in the middle, transparent in a corner.
       QCOMPARE(qAlpha(image.pixel(size / 3, size / 2)), 255);
       QCOMPARE(qAlpha(image.pixel(0, size - 1)), 0);
+      // Nothing cut off at the top or the right edge, where the infrared arcs go (the
+      // smallest sizes' thick pens may touch them).
+      if (size >= 48) {
+        for (int i = 0; i < size; ++i) {
+          QCOMPARE(qAlpha(image.pixel(i, 0)), 0);
+          QCOMPARE(qAlpha(image.pixel(size - 1, i)), 0);
+        }
+      }
     }
     TfmMother w;
     QCOMPARE(w.windowIcon().availableSizes().size(), ProgramIconSizes().size());

@@ -69,14 +69,16 @@ QImage DrawProgramIcon(int size) {
   p.drawRoundedRect(QRectF(-6, -23, 12, 5), 2, 2);
   p.restore();
 
-  // Infrared leaving it: three arcs towards the upper right.
+  // Infrared leaving it: three arcs towards the right.
   p.setBrush(Qt::NoBrush);
-  const QPointF source(29, 14);
+  // Centred beside the window and turned a little down, so that the outer arc stays inside
+  // the square at every size.
+  const QPointF source(34, 18);
   for (int i = 0; i < 3; ++i) {
-    const qreal r = 10 + 9 * i;
+    const qreal r = 8 + 7 * i;
     p.setPen(QPen(QColor(220, 40, 40, 255 - 55 * i), size <= 24 ? 64.0 / size * 1.5 : 4, Qt::SolidLine,
                   Qt::RoundCap));
-    p.drawArc(QRectF(source.x() - r, source.y() - r, 2 * r, 2 * r), 0 * 16, 70 * 16);
+    p.drawArc(QRectF(source.x() - r, source.y() - r, 2 * r, 2 * r), -30 * 16, 70 * 16);
   }
   return image;
 }
