@@ -44,7 +44,8 @@ void BM_AssembleReport(benchmark::State& state) {
     completed += a->IsComplete();
     a->ClearComplete();
   }
-  if (completed != state.iterations()) state.SkipWithError("a message did not complete");
+  if (completed != static_cast<uint64_t>(state.iterations()))
+    state.SkipWithError("a message did not complete");
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * frame.size()));
   state.counters["reports/s"] =
       benchmark::Counter(static_cast<double>(state.iterations() * frame.size()), benchmark::Counter::kIsRate);

@@ -27,6 +27,7 @@ void Complete(MessageAssembler& a, uint32_t type, uint32_t length, uint8_t fill)
 
 // A tick that advances 1 ms per call and lets a script deliver messages at given calls.
 struct ScriptedTick {
+  explicit ScriptedTick(uint32_t start) : now(start) {}
   uint32_t now;
   int calls = 0;
   std::function<void(int call)> script;

@@ -85,7 +85,9 @@ TEST_F(SimStateTest, ThePathComesFromTheEnvironment) {
   EXPECT_EQ(SimStatePath(), Path("xdg") + "/zi516/sim-instrument");
   UnsetEnv("XDG_STATE_HOME");
   const char* home = std::getenv("HOME");
-  if (home != nullptr) EXPECT_EQ(SimStatePath(), std::string(home) + "/.local/state/zi516/sim-instrument");
+  if (home != nullptr) {
+    EXPECT_EQ(SimStatePath(), std::string(home) + "/.local/state/zi516/sim-instrument");
+  }
 #endif
 }
 

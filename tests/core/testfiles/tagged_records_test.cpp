@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <random>
 #include <string>
@@ -23,10 +24,10 @@ Data Value(uint16_t tag, uint32_t v) {
 }
 
 Data Raw(uint16_t tag, uint32_t length, const std::string& data) {
-  Data d(6);
+  Data d(6 + data.size());
   write_u16le(d, 0, tag);
   write_u32le(d, 2, length);
-  d.insert(d.end(), data.begin(), data.end());
+  std::copy(data.begin(), data.end(), d.begin() + 6);
   return d;
 }
 
