@@ -1,7 +1,8 @@
 # zi516-cli --device hid through the emulated hidraw device.
-# cmake -DCLI=... -DBED=... -DCASE=... -DWORK=... [-DAPP=... -DCASES=...] -P hidraw_cli_test.cmake
+# cmake -DCLI=... -DBED=... -DCASE=... -DWORK=... [-DAPP=... -DCASES=... -DPROGRAM=...] -P hidraw_cli_test.cmake
 #   WORK: a scratch folder, also the runtime folder of the device lock.
-#   APP: zi516, which carries the firmware package; CASES: the folder of RCF test files.
+#   APP: zi516, which carries the firmware package; CASES: the folder of RCF test files;
+#   PROGRAM: tst_hidraw_no_access, the program's test as a user without access rights.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(ENV{XDG_RUNTIME_DIR} ${WORK})
@@ -31,6 +32,20 @@ function(expect_out pattern)
     message(FATAL_ERROR "stdout does not match '${pattern}':\n${out}\nstderr: ${err}")
   endif()
 endfunction()
+
+# The cases of a user without access rights run as a user the node does not belong to (the
+# emulated node is root's, mode 0600): they need root to become that user.
+if(CASE MATCHES "no_access$")
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  find_program(SETPRIV setpriv)
+  if(NOT uid STREQUAL "0" OR NOT SETPRIV)
+    message("SKIPPED: needs root and setpriv to run as another user")
+    return()
+  endif()
+  file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
+             GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  set(as_nobody ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
+endif()
 
 set(d "[0-9]")
 if(CASE STREQUAL "list")
@@ -73,22 +88,21 @@ elseif(CASE STREQUAL "replug")
   expect_rc(0)
   expect_out("^/dev/hidraw1\tC251:0516\t65\tinstrument\tfree\tZI-516\n        序 列 号: ")
 
+elseif(CASE STREQUAL "program_no_access")
+  # The program (tst_hidraw_no_access) says it cannot open the instrument, and connects by
+  # itself once the bed gives access to the node.
+  execute_process(COMMAND ${BED} --open-to-all --grant-access-after 2500 --
+                          ${as_nobody} env HOME=${WORK} QT_QPA_PLATFORM=offscreen ${PROGRAM}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
+  expect_rc(0)
+  expect_out("Totals: [1-9][0-9]* passed, 0 failed")
+
 elseif(CASE STREQUAL "no_access")
-  # As a user the node does not belong to (the emulated node is root's, mode 0600): list
-  # shows the instrument with "no access", info and monitor print the command that
-  # installs the access rule. Needs root to become that user.
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  find_program(SETPRIV setpriv)
-  if(NOT uid STREQUAL "0" OR NOT SETPRIV)
-    message("SKIPPED: needs root and setpriv to run zi516-cli as another user")
-    return()
-  endif()
-  file(CHMOD ${WORK} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE
-             GROUP_EXECUTE WORLD_READ WORLD_WRITE WORLD_EXECUTE)
-  set(as_nobody ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups ${CLI} --device hid)
+  # zi516-cli: list shows the instrument with "no access", info and monitor print the
+  # command that installs the access rule.
   set(hint "this user may not open it.*\n  echo 'SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"c251\", ATTRS{idProduct}==\"0516\", TAG\\+=\"uaccess\", GROUP=\"plugdev\", MODE=\"0660\"' \\| sudo tee /etc/udev/rules.d/70-zi516.rules && sudo udevadm control --reload && sudo udevadm trigger\n$")
   foreach(cmd list info monitor)
-    execute_process(COMMAND ${BED} --open-to-all -- ${as_nobody} ${cmd}
+    execute_process(COMMAND ${BED} --open-to-all -- ${as_nobody} ${CLI} --device hid ${cmd}
                     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
     if(cmd STREQUAL "list")
       expect_rc(0)
