@@ -2,6 +2,7 @@
 // pictures and clicks, checked on rendered images and synthetic mouse events.
 #include <QPainter>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "app/ui/fonts.h"
@@ -113,6 +114,27 @@ class TestMyLabel : public QObject {
     label.resize(200, 40);
     label.SetCaption(QStringLiteral("Longer caption"));
     QCOMPARE(label.Render().size(), QSize(200, 40));
+  }
+
+  // An auto-sized label or check box is not squeezed by a layout short of room.
+  void autoSizeHoldsInALayout() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new TMyLabel;
+    auto* box = new TMyCheckBox;
+    Style(*label, QStringLiteral("Menu"), Sans(11));
+    Style(*box, QStringLiteral("Menu"), Sans(11));
+    layout->addWidget(label);
+    layout->addWidget(box);
+    layout->addWidget(new QWidget);
+    window.show();
+    window.resize(10, 10);
+    layout->activate();
+    QCOMPARE(label->size(), QSize(30, 13));
+    QCOMPARE(box->size(), QSize(45, 15));
+    label->SetCaption(QStringLiteral("Menu Menu"));
+    layout->activate();
+    QCOMPARE(label->size(), QSize(QFontMetrics(Sans(11)).horizontalAdvance(QStringLiteral("Menu Menu")), 13));
   }
 
   // Caption width + 15 by caption height, raised to 15.

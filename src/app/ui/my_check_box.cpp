@@ -94,28 +94,24 @@ QSize TMyCheckBox::AutoSizeExtent() const {
   return {metrics.horizontalAdvance(Caption()) + kAutoSizeExtra, std::max(metrics.height(), kMinAutoHeight)};
 }
 
-void TMyCheckBox::Paint(QImage& image) {
+void TMyCheckBox::Paint(QPainter& canvas, QSize size) {
   const bool left = alignment_ == Qt::AlignLeft;
-  const int boxLeft = left ? 0 : image.width() - kCheckBoxGlyphSize;
+  const int boxLeft = left ? 0 : size.width() - kCheckBoxGlyphSize;
   const int textX = left ? kCheckBoxGlyphSize + kTextGap : 0;
-  {
-    QPainter canvas(&image);
-    canvas.fillRect(image.rect(), Color());
-    canvas.setFont(font());
-    const int baseline = 1 + QFontMetrics(font()).ascent();
-    if (isEnabled()) {
-      canvas.setPen(FontColor());
-    } else {
-      canvas.setPen(Qt::white);
-      canvas.drawText(textX + 1, baseline + 1, Caption());
-      canvas.setPen(QColor(128, 128, 128));
-    }
-    canvas.drawText(textX, baseline, Caption());
+  canvas.fillRect(QRect(QPoint(0, 0), size), Color());
+  canvas.setFont(font());
+  const int baseline = 1 + QFontMetrics(font()).ascent();
+  if (isEnabled()) {
+    canvas.setPen(FontColor());
+  } else {
+    canvas.setPen(Qt::white);
+    canvas.drawText(textX + 1, baseline + 1, Caption());
+    canvas.setPen(QColor(128, 128, 128));
   }
+  canvas.drawText(textX, baseline, Caption());
   for (int i = 0; i < kCheckBoxGlyphSize; ++i) {
     for (int j = 0; j < kCheckBoxGlyphSize; ++j) {
-      const QPoint p(boxLeft + i, 1 + j);
-      if (image.rect().contains(p)) image.setPixel(p, CheckBoxGlyphPixel(checked_, i, j));
+      canvas.fillRect(boxLeft + i, 1 + j, 1, 1, QColor(CheckBoxGlyphPixel(checked_, i, j)));
     }
   }
 }

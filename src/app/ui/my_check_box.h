@@ -38,7 +38,7 @@ class TMyCheckBox : public TLabel {
   virtual void MyClick(QObject* sender);
 
   // Fills with Color, draws the caption (embossed when disabled) and the box picture.
-  void Paint(QImage& image) override;
+  void Paint(QPainter& canvas, QSize size) override;
 
  signals:
   void OnClick(QObject* sender);

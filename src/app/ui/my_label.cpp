@@ -6,7 +6,7 @@
 
 namespace zi516 {
 
-TLabel::TLabel(QWidget* parent) : QWidget(parent) {}
+TLabel::TLabel(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
 QColor TLabel::Color() const { return color_.isValid() ? color_ : palette().color(QPalette::Window); }
 
@@ -25,6 +25,8 @@ void TLabel::SetColor(const QColor& color) {
 
 void TLabel::SetAutoSize(bool on) {
   autoSize_ = on;
+  setSizePolicy(on ? QSizePolicy::Fixed : QSizePolicy::Preferred,
+                on ? QSizePolicy::Fixed : QSizePolicy::Preferred);
   AdjustBounds();
   update();
 }
@@ -44,13 +46,17 @@ QImage TLabel::Render() {
   AdjustBounds();
   QImage image(size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  Paint(image);
+  {
+    QPainter canvas(&image);
+    Paint(canvas, image.size());
+  }
   return image;
 }
 
 void TLabel::paintEvent(QPaintEvent*) {
-  const QImage image = Render();
-  QPainter(this).drawImage(0, 0, image);
+  AdjustBounds();
+  QPainter canvas(this);
+  Paint(canvas, size());
 }
 
 void TLabel::changeEvent(QEvent* event) {
@@ -65,9 +71,8 @@ void TMyLabel::SetShadowColor(const QColor& color) {
   update();
 }
 
-void TMyLabel::Paint(QImage& image) {
-  QPainter canvas(&image);
-  canvas.fillRect(image.rect(), Color());
+void TMyLabel::Paint(QPainter& canvas, QSize size) {
+  canvas.fillRect(QRect(QPoint(0, 0), size), Color());
   canvas.setFont(font());
   canvas.setPen(FontColor());
   canvas.drawText(1, 1 + QFontMetrics(font()).ascent(), Caption());

@@ -1,10 +1,11 @@
 #pragma once
 // TLabel: what a plain label gives the two label-based custom controls (caption,
 // background colour, AutoSize), and TMyLabel, a label that paints itself: its colour over the
-// whole control and the caption at (1, 1). Both paint into a QImage (Render), so tests check
-// pixels without a screen.
+// whole control and the caption at (1, 1). Both paint on any QPainter: the widget's, or a
+// QImage's (Render), so tests check pixels without a screen.
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QString>
 #include <QWidget>
 
@@ -31,10 +32,13 @@ class TLabel : public QWidget {
 
   // Applies AutoSize, then paints into a fresh image of the control's size.
   QImage Render();
-  // Paints the control into `image` (the control's size).
-  virtual void Paint(QImage& image) = 0;
+  // Paints the control, `size` large, on `canvas`. Painting on the widget itself (not through
+  // an image) keeps the caption sharp on a high-density screen.
+  virtual void Paint(QPainter& canvas, QSize size) = 0;
 
+  // An auto-sized label keeps its size in a layout; otherwise it takes what it is given.
   QSize sizeHint() const override { return AutoSizeExtent(); }
+  QSize minimumSizeHint() const override { return autoSize_ ? AutoSizeExtent() : QSize(0, 0); }
 
  protected:
   // The size AutoSize gives: the caption's text width and height.
@@ -62,7 +66,7 @@ class TMyLabel : public TLabel {
   virtual void SetShadowColor(const QColor& color);
 
   // Fills the control with Color and draws the caption at (1, 1) in the control's font.
-  void Paint(QImage& image) override;
+  void Paint(QPainter& canvas, QSize size) override;
 
  private:
   QColor shadowColor_{Qt::white};
