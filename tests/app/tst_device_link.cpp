@@ -151,11 +151,25 @@ class TestDeviceLink : public QObject {
     QCOMPARE(w.DeviceStatus.SerialNumber(), Instrument(w).Identity().serialNumber);
   }
 
-  // An attached instrument this user may not open: the first panel keeps its designed
-  // text, the last says so once per appearance, with the command that installs the access
-  // rule (a click copies it); every device check retries the open, so granting the rights
-  // is enough. An instrument that is simply absent brings no notice.
+  // An attached instrument that cannot be opened: the first panel keeps its designed
+  // text, the last says so once per appearance, for lack of access rights with the command
+  // that installs the access rule (a click copies it); every device check retries the
+  // open, so granting the rights is enough. An instrument that is simply absent brings no
+  // notice.
+  void anInstrumentThatCannotBeOpenedIsNoticedOnceAndRetried_data() {
+    QTest::addColumn<sim::SimBackend::OpenRefusal>("refusal");
+    QTest::addColumn<QString>("notice");
+    const QString command = QString::fromStdString(UdevRuleInstallCommand());
+    QTest::newRow("no access rights")
+        << sim::SimBackend::OpenRefusal::NoAccess
+        << QStringLiteral("设备已插入但无权打开，单击复制安装访问规则的命令：") + command;
+    QTest::newRow("another failure")
+        << sim::SimBackend::OpenRefusal::Failure
+        << QStringLiteral("设备已插入，但无法打开（%1）").arg(sim::kSimDevicePath);
+  }
   void anInstrumentThatCannotBeOpenedIsNoticedOnceAndRetried() {
+    QFETCH(sim::SimBackend::OpenRefusal, refusal);
+    QFETCH(QString, notice);
     TfmMother w;
     w.Timer1->stop();
     sim::SimBackend& backend = SimBackendOf(w);
@@ -167,15 +181,12 @@ class TestDeviceLink : public QObject {
     QVERIFY(w.AccessNotice().isEmpty());
     QCOMPARE(w.StatusPanelText(2), TfmMother::SamplingSensitivityText());
 
-    backend.SetAccessDenied(true);
-    const QString command = QString::fromStdString(UdevRuleInstallCommand());
+    backend.RefuseOpen(refusal);
     for (int appearance = 0; appearance < 2; ++appearance) {
       Instrument(w).Plug();
-      QTRY_VERIFY(!w.AccessNotice().isEmpty());
+      QTRY_COMPARE(w.AccessNotice(), notice);
       QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
-      QCOMPARE(w.StatusPanelText(2), w.AccessNotice());
-      QVERIFY2(w.AccessNotice().contains(QStringLiteral("无权打开")), qPrintable(w.AccessNotice()));
-      QVERIFY(w.AccessNotice().endsWith(command));
+      QCOMPARE(w.StatusPanelText(2), notice);
       QVERIFY(w.CurrentDevice() == nullptr);
       if (appearance == 0) {
         // Said once: the checks that follow retry the open but leave the panel alone.
@@ -190,14 +201,17 @@ class TestDeviceLink : public QObject {
       }
     }
 
+    // A click copies the rule's command, when there is one.
     auto* panel = w.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel2"));
     QVERIFY(panel != nullptr);
-    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     QTest::mouseClick(panel, Qt::LeftButton);
-    QCOMPARE(QGuiApplication::clipboard()->text(), command);
+    QCOMPARE(QGuiApplication::clipboard()->text(), refusal == sim::SimBackend::OpenRefusal::NoAccess
+                                                       ? QString::fromStdString(UdevRuleInstallCommand())
+                                                       : QStringLiteral("before"));
 
     // The rights granted (no device change comes with it): the next check connects.
-    backend.SetAccessDenied(false);
+    backend.RefuseOpen(sim::SimBackend::OpenRefusal::None);
     QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanelText(0), QStringLiteral("设备已连接"), 3 * poll);
     QVERIFY(w.AccessNotice().isEmpty());
     QCOMPARE(w.StatusPanelText(2), TfmMother::SamplingSensitivityText());

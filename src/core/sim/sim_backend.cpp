@@ -47,12 +47,12 @@ SimBackend::~SimBackend() { instrument_->SetChangeCallback(nullptr); }
 std::vector<HidDeviceInfo> SimBackend::Enumerate() {
   if (!instrument_->Plugged()) return {};
   HidDeviceInfo info = SimDeviceInfo();
-  info.accessible = !accessDenied_;
+  info.accessible = refusal_ != OpenRefusal::NoAccess;
   return {info};
 }
 
 std::unique_ptr<HidDevice> SimBackend::Open(const HidDeviceInfo& info) {
-  if (info.path != kSimDevicePath || accessDenied_) return nullptr;
+  if (info.path != kSimDevicePath || refusal_ != OpenRefusal::None) return nullptr;
   const uint64_t session = instrument_->Session();
   if (session == 0) return nullptr;
   return std::make_unique<SimDevice>(instrument_, session);

@@ -28,17 +28,19 @@ class SimBackend final : public HidBackend {
   void SetChangeCallback(std::function<void()> onChange) override;
   std::string InstrumentLockName() const override { return kSimLockName; }
 
-  // While denied, the instrument is listed as attached but not accessible and cannot be
-  // opened, like a device node this user has no rights on; it gives no change notice, as
-  // granting rights gives none.
-  void SetAccessDenied(bool denied) { accessDenied_ = denied; }
+  // Lists the instrument as attached but refuses to open it: for lack of access rights
+  // (listed as not accessible, like a device node this user has no rights on) or for
+  // another reason (listed as accessible). No change notice comes with it, as none comes
+  // when rights are granted.
+  enum class OpenRefusal { None, NoAccess, Failure };
+  void RefuseOpen(OpenRefusal refusal) { refusal_ = refusal; }
 
   SimInstrument& Instrument() { return *instrument_; }
   std::shared_ptr<SimInstrument> SharedInstrument() { return instrument_; }
 
  private:
   std::shared_ptr<SimInstrument> instrument_;
-  std::atomic<bool> accessDenied_{false};
+  std::atomic<OpenRefusal> refusal_{OpenRefusal::None};
 };
 
 // The options of the demo instrument: a code every 1-2 s, a log line every 8-20 s, and a
