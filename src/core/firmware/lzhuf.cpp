@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zi516 {
 namespace {
@@ -48,16 +53,53 @@ constexpr PositionTables kPos = MakePositionTables();
 static_assert(kPos.d_code[0x1f] == 0 && kPos.d_code[0x20] == 1 && kPos.d_code[0xff] == 63);
 static_assert(kPos.d_len[0x1f] == 3 && kPos.d_len[0x20] == 4 && kPos.d_len[0xf0] == 8);
 
-// Bits from Source, most significant first, read in large chunks. The accumulator is
-// left-aligned and everything below its valid bits is zero, which lets the end of input
-// read as an endless run of zero bits; those bits are counted, to tell when the code has
-// taken one of them.
+// Bits from Source, most significant first, read in large chunks into a left-aligned
+// 64-bit accumulator. Below its valid bits the accumulator holds either the stream's next
+// bits or zeros; once the input has ended they are zeros, which lets the end of input read
+// as an endless run of zero bits. Those bits are counted, to tell when the code has taken
+// one of them.
 class BitInput {
  public:
   explicit BitInput(Stream& source) : source_(source), buf_(kChunk) {}
 
   // At least 57 valid bits afterwards.
   void Refill() {
+    if (nbits_ > 56) return;
+    if (end_ - next_ >= 8) {
+      // Eight bytes at once; only the whole bytes that fit are counted as taken, and the
+      // rest are the same bits the next refill puts there again.
+      uint64_t word;
+      std::memcpy(&word, next_, 8);
+      acc_ |= BigEndian(word) >> nbits_;
+      next_ += (63 - nbits_) >> 3;
+      nbits_ |= 56;
+      return;
+    }
+    RefillSlow();
+  }
+  // The next 64 bits; after Refill the first 57 are code bits (or zeros past the end).
+  uint64_t Peek() const { return acc_; }
+  void Skip(unsigned count) {
+    acc_ <<= count;
+    nbits_ -= count;
+  }
+  // True once a bit past the end of the input has been taken: the zero bits added at the
+  // end are the last in the accumulator, so fewer valid bits than added ones means so.
+  bool RanPastEnd() const { return nbits_ < padding_; }
+
+ private:
+  static constexpr size_t kChunk = 64 * 1024;
+
+  static uint64_t BigEndian(uint64_t v) {
+    if constexpr (std::endian::native == std::endian::little) return __builtin_bswap64(v);
+    return v;
+  }
+
+  void RefillSlow() {
+    if (!eof_ && Fill() && end_ - next_ >= 8) {
+      Refill();
+      return;
+    }
     while (nbits_ <= 56) {
       if (next_ == end_ && !Fill()) {
         padding_ += 64 - nbits_;  // the rest is zeros
@@ -68,37 +110,17 @@ class BitInput {
       nbits_ += 8;
     }
   }
-  unsigned Bit() {
-    if (nbits_ == 0) Refill();
-    const unsigned b = static_cast<unsigned>(acc_ >> 63);
-    acc_ <<= 1;
-    --nbits_;
-    return b;
-  }
-  // True once a bit past the end of the input has been taken: the zero bits added at the
-  // end are the last in the accumulator, so fewer valid bits than added ones means so.
-  bool RanPastEnd() const { return nbits_ < padding_; }
-  // Up to 57 bits; `count` > 0.
-  unsigned Bits(unsigned count) {
-    if (nbits_ < count) Refill();
-    const unsigned v = static_cast<unsigned>(acc_ >> (64 - count));
-    acc_ <<= count;
-    nbits_ -= count;
-    return v;
-  }
 
- private:
-  static constexpr size_t kChunk = 64 * 1024;
   bool Fill() {
     if (eof_) return false;
-    const size_t got = source_.Read(buf_.data(), buf_.size());
-    if (got == 0) {
-      eof_ = true;
-      return false;
-    }
+    // Keep the unread bytes: the fast refill wants eight at once.
+    const size_t left = static_cast<size_t>(end_ - next_);
+    if (left != 0) std::memmove(buf_.data(), next_, left);
+    const size_t got = source_.Read(buf_.data() + left, buf_.size() - left);
     next_ = buf_.data();
-    end_ = next_ + got;
-    return true;
+    end_ = next_ + left + got;
+    if (got == 0) eof_ = true;
+    return got != 0;
   }
 
   Stream& source_;
@@ -115,9 +137,31 @@ class BitInput {
 // frequency; children of a node are always a pair (2i, 2i + 1); son values >= T are
 // leaves for code value - T.
 struct HuffTree {
-  std::array<uint16_t, T + 1> freq;
-  std::array<uint16_t, T + N_CHAR> prnt;
+  // After the sentinel freq[T], padding of the same value lets the search for a swap
+  // partner read eight entries at a time.
+  static constexpr unsigned kFreqPadding = 8;
+  // prnt[kNoNode] takes the second parent link of a leaf, which has none, so that a swap
+  // writes both links without a branch.
+  static constexpr unsigned kNoNode = T + N_CHAR;
+  alignas(16) std::array<uint16_t, T + 1 + kFreqPadding> freq;
   std::array<uint16_t, T> son;
+  std::array<uint16_t, T + N_CHAR + 1> prnt;
+
+  // The first kTopBits levels of the walk, by table: for each value of the next kTopBits
+  // bits, the son value the walk reaches (a leaf's, or the pair to go on from) and the
+  // bits it took. The nodes whose son entries the table was made from are marked, with the
+  // bits that lead to them; when such a node changes places, the table is made again for
+  // the prefixes below it. Leaves are mostly deeper, where nodes move often; up here they
+  // seldom do.
+  static constexpr unsigned kTopBits = 6;
+  struct TopEntry {
+    uint16_t value;
+    uint16_t bits;
+    std::array<uint16_t, kTopBits> path;  // the nodes of those bits
+  };
+  std::array<TopEntry, 1u << kTopBits> top;
+  std::array<uint8_t, T> top_depth;   // bits that lead to the node; 0: not in the table
+  std::array<uint8_t, T> top_prefix;  // their value
 
   void Start() {
     for (unsigned i = 0; i < N_CHAR; ++i) {
@@ -130,8 +174,48 @@ struct HuffTree {
       son[j] = static_cast<uint16_t>(i);
       prnt[i] = prnt[i + 1] = static_cast<uint16_t>(j);
     }
-    freq[T] = 0xffff;  // sentinel: the search for a swap partner stops here
+    for (unsigned i = T; i < freq.size(); ++i) freq[i] = 0xffff;  // sentinel: the search stops here
     prnt[R] = 0;
+    MakeTop();
+  }
+
+  void MakeTop() {
+    top_depth.fill(0);
+    std::array<uint16_t, kTopBits> path{};
+    Fill(son[R], 0, 0, path);
+  }
+  // Makes the entries whose first `depth` bits are `prefix` (through the nodes in `path`),
+  // reached at son value v, and marks the nodes read on the way.
+  void Fill(unsigned v, unsigned prefix, unsigned depth, std::array<uint16_t, kTopBits>& path) {
+    if (v >= T || depth == kTopBits) {
+      const unsigned shift = kTopBits - depth;
+      for (unsigned e = prefix << shift, end = (prefix + 1) << shift; e < end; ++e) {
+        top[e] = {static_cast<uint16_t>(v), static_cast<uint16_t>(depth), path};
+      }
+      return;
+    }
+    for (unsigned bit = 0; bit < 2; ++bit) {
+      const unsigned x = v + bit;
+      top_depth[x] = static_cast<uint8_t>(depth + 1);
+      top_prefix[x] = static_cast<uint8_t>(prefix << 1 | bit);
+      path[depth] = static_cast<uint16_t>(x);
+      Fill(son[x], prefix << 1 | bit, depth + 1, path);
+    }
+  }
+  // Makes the entries below node x, in the table, again.
+  void Refill(unsigned x) {
+    const unsigned depth = top_depth[x];
+    std::array<uint16_t, kTopBits> path = top[top_prefix[x] << (kTopBits - depth)].path;
+    Fill(son[x], top_prefix[x], depth, path);
+  }
+  // Clears the marks below node x (which is in the table), as Fill made them.
+  void Unmark(unsigned x) {
+    const unsigned v = son[x];
+    if (v >= T || top_depth[x] == kTopBits) return;
+    for (unsigned bit = 0; bit < 2; ++bit) {
+      Unmark(v + bit);
+      top_depth[v + bit] = 0;
+    }
   }
 
   void Reconst() {
@@ -158,32 +242,95 @@ struct HuffTree {
       prnt[k] = static_cast<uint16_t>(i);
       if (k < T) prnt[k + 1] = static_cast<uint16_t>(i);
     }
+    MakeTop();
   }
 
-  void Update(unsigned code) {
-    if (freq[R] == MAX_FREQ) Reconst();
-    unsigned c = prnt[code + T];
+  // The last node from `from` - 1 on whose frequency is below k, given that the one at
+  // `from` - 1 is. Frequencies are sorted, so those below k are a leading run; runs are
+  // mostly short, so eight at a time.
+  unsigned LastBelow(unsigned from, unsigned k) const {
+#if defined(__SSE2__)
+    const __m128i below = _mm_set1_epi16(static_cast<short>(k - 1));
+    const __m128i zero = _mm_setzero_si128();
+    for (unsigned at = from;; at += 8) {
+      const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&freq[at]));
+      // f - (k - 1), saturated at 0, is 0 exactly where f < k.
+      const unsigned mask =
+          static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(f, below), zero)));
+      if (mask != 0xffff) return at + static_cast<unsigned>(std::countr_one(mask)) / 2 - 1;
+    }
+#else
+    unsigned l = from;
+    while (k > freq[l]) ++l;
+    return l - 1;
+#endif
+  }
+
+  // Points the parent links of what son entry `node` names at `to`: one for a leaf, two
+  // for a pair of nodes.
+  void Relink(unsigned node, unsigned to) {
+    prnt[node] = static_cast<uint16_t>(to);
+    prnt[node < T ? node + 1 : kNoNode] = static_cast<uint16_t>(to);
+  }
+
+  // Node c, whose frequency just became k, changes place with node l, the last one of
+  // lower frequency.
+  void Exchange(unsigned c, unsigned l, unsigned k) {
+    freq[c] = freq[l];
+    freq[l] = static_cast<uint16_t>(k);
+    const unsigned i = son[c];
+    const unsigned j = son[l];
+    Relink(i, l);
+    Relink(j, c);
+    if ((top_depth[c] | top_depth[l]) != 0) {
+      // Neither node is above the other (each is below its parents in frequency), so
+      // their places keep their bits; what hangs below them is made again.
+      if (top_depth[c] != 0) Unmark(c);
+      if (top_depth[l] != 0) Unmark(l);
+      son[l] = static_cast<uint16_t>(i);
+      son[c] = static_cast<uint16_t>(j);
+      if (top_depth[c] != 0) Refill(c);
+      if (top_depth[l] != 0) Refill(l);
+      return;
+    }
+    son[l] = static_cast<uint16_t>(i);
+    son[c] = static_cast<uint16_t>(j);
+  }
+
+  // Increments the frequencies from node c up to the root, moving each node that now
+  // exceeds the next one behind the last node of lower frequency.
+  void Climb(unsigned c) {
     do {
       const unsigned k = ++freq[c];
       if (k > freq[c + 1]) {
-        // Swap with the last node of lower frequency, keeping the order sorted.
-        unsigned l = c + 1;
-        while (k > freq[l + 1]) ++l;
-        freq[c] = freq[l];
-        freq[l] = static_cast<uint16_t>(k);
-
-        const unsigned i = son[c];
-        prnt[i] = static_cast<uint16_t>(l);
-        if (i < T) prnt[i + 1] = static_cast<uint16_t>(l);
-        const unsigned j = son[l];
-        son[l] = static_cast<uint16_t>(i);
-        prnt[j] = static_cast<uint16_t>(c);
-        if (j < T) prnt[j + 1] = static_cast<uint16_t>(c);
-        son[c] = static_cast<uint16_t>(j);
+        const unsigned l = LastBelow(c + 2, k);
+        Exchange(c, l, k);
         c = l;
       }
       c = prnt[c];
     } while (c != 0);
+  }
+
+  // Counts one more of `code`, whose leaf the walk reached through path[0] (a child of the
+  // root) to path[depth - 1]. While no node moves, the walk's path is the way up, and no
+  // step waits for the load of a parent link.
+  void Update(unsigned code, const uint16_t* path, unsigned depth) {
+    if (freq[R] == MAX_FREQ) {
+      Reconst();
+      Climb(prnt[code + T]);
+      return;
+    }
+    for (unsigned i = depth; i-- > 0;) {
+      const unsigned c = path[i];
+      const unsigned k = ++freq[c];
+      if (k > freq[c + 1]) {
+        const unsigned l = LastBelow(c + 2, k);
+        Exchange(c, l, k);
+        Climb(prnt[l]);
+        return;
+      }
+    }
+    ++freq[R];
   }
 };
 
@@ -290,6 +437,11 @@ bool LzhufDecode(LzhufDecoder& context) {
   const bool fail_fast = context.FailFast;
   LzhufProgress* progress = context.ProgressBar;
   if (progress) progress->SetMaximum(size);
+  // Room in the sink for the output, as far as the code can hold it: a step of at least
+  // 10 bits (a 1-bit character, a 9-bit position) yields at most 60 bytes, 48 per byte of
+  // code. A header alone cannot make a memory sink set aside gigabytes.
+  const uint64_t code_bytes = source.Size() > source.Position() ? source.Size() - source.Position() : 0;
+  context.Sink->ExpectWrite(std::min<uint64_t>(size, code_bytes * 48 + F));
 
   HuffTree tree;
   tree.Start();
@@ -299,22 +451,39 @@ bool LzhufDecode(LzhufDecoder& context) {
   // 64-bit so that a final match running past a size near 2^32 cannot wrap the count.
   uint64_t count = 0;
   uint64_t next_report = 0;
+  uint16_t path[64];  // nodes of the walk from the root
   while (count < size) {
+    // One step needs at most 22 bits for the character (the tree keeps the sibling
+    // property, so it is a Huffman tree of weights from 1 up to the root's 0x8000: a leaf
+    // at depth d would need a root weight of at least the Fibonacci number F(d + 2)) and
+    // 14 for a position: both come from one refill of at least 57 bits.
     in.Refill();
-    // Walk from the root to a leaf, one bit per level.
-    unsigned c = tree.son[R];
-    while (c < T) c = tree.son[c + in.Bit()];
+    uint64_t bits = in.Peek();
+    // The first levels from the table, the rest one bit per level.
+    const HuffTree::TopEntry& top = tree.top[bits >> (64 - HuffTree::kTopBits)];
+    unsigned c = top.value;
+    unsigned taken = top.bits;
+    std::memcpy(path, top.path.data(), sizeof(top.path));
+    bits <<= taken;
+    while (c < T) {
+      c += static_cast<unsigned>(bits >> 63);
+      path[taken++] = static_cast<uint16_t>(c);
+      c = tree.son[c];
+      bits <<= 1;
+    }
     c -= T;
-    tree.Update(c);
+    tree.Update(c, path, taken);
     unsigned distance = 0;
     if (c >= 256) {
-      // Position: the first byte selects the upper six bits and the code's length.
-      unsigned i = in.Bits(8);
-      const unsigned upper = kPos.d_code[i];
-      const unsigned extra = kPos.d_len[i] - 2u;
-      i = (i << extra) | in.Bits(extra);
-      distance = ((upper << 6) | (i & 0x3f)) + 1;
+      // Position: the first byte selects the upper six bits and the code's length; the
+      // low six bits are the last six of the code.
+      const unsigned first = static_cast<unsigned>(bits >> 56);
+      const unsigned length = kPos.d_len[first];
+      const unsigned code = static_cast<unsigned>(bits >> (64 - length - 6));
+      distance = ((unsigned{kPos.d_code[first]} << 6) | (code & 0x3f)) + 1;
+      taken += length + 6;
     }
+    in.Skip(taken);
     // A step decoded from zero bits past the end is not data of the stream: none of it
     // is written.
     if (fail_fast && in.RanPastEnd()) {

@@ -43,6 +43,17 @@ size_t MemoryStream::Write(const void* src, size_t n) {
   return k;
 }
 
+void MemoryStream::ExpectWrite(uint64_t bytes) {
+  if (pos_ >= limit_) return;
+  const uint64_t end = pos_ + std::min<uint64_t>(bytes, limit_ - pos_);
+  if (end <= data_.capacity() || end > data_.max_size()) return;
+  try {
+    data_.reserve(static_cast<size_t>(end));
+  } catch (const std::exception&) {
+    // Only a hint: the writes grow the data as usual.
+  }
+}
+
 bool MemoryStream::Seek(uint64_t position) {
   pos_ = position;
   return true;

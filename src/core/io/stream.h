@@ -28,6 +28,10 @@ class Stream {
   // True once a read or write has failed for a reason other than the end of the data (an
   // I/O error). Memory streams never fail this way.
   virtual bool Failed() const { return false; }
+  // A hint that about `bytes` more are about to be written at the position: a memory
+  // stream makes room for them at once instead of growing step by step. Changes nothing
+  // else, and may be ignored.
+  virtual void ExpectWrite(uint64_t /*bytes*/) {}
 };
 
 // A growable in-memory stream. Writes past the end extend it (gaps filled with zeros).
@@ -41,6 +45,7 @@ class MemoryStream final : public Stream {
   uint64_t Position() const override { return pos_; }
   uint64_t Size() const override { return data_.size(); }
   bool Seek(uint64_t position) override;
+  void ExpectWrite(uint64_t bytes) override;
 
   const std::vector<uint8_t>& Data() const { return data_; }
   std::vector<uint8_t>& Data() { return data_; }

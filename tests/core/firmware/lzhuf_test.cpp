@@ -215,6 +215,27 @@ TEST(LzhufDecode, RefusingSinkFailsAfterTheWholeStream) {
   EXPECT_FALSE(r.ctx.WriteFailed);
 }
 
+TEST(LzhufDecode, FailFastStopsWhereTheCodeEnds) {
+  // A header declaring 4 GiB and a few code bytes: nothing past them is decoded, and the
+  // memory sink is not made to set aside room for the declared size.
+  for (const char* code : {"", "e6", "e6e280"}) {
+    SCOPED_TRACE(code);
+    LzhufDecoder d;
+    LzhufInit(d);
+    d.FailFast = true;
+    d.Source = std::make_unique<MemoryStream>(MakeStream(0xffffffffu, Hex(code)));
+    auto sink = std::make_unique<MemoryStream>();
+    MemoryStream* raw = sink.get();
+    d.Sink = std::move(sink);
+    EXPECT_FALSE(LzhufDecode(d));
+    EXPECT_TRUE(d.SourceEndedEarly);
+    EXPECT_FALSE(d.WriteFailed);
+    EXPECT_EQ(d.ExpandedSize, 0xffffffffu);
+    EXPECT_LE(raw->Data().size(), 2u);
+    EXPECT_LT(raw->Data().capacity(), 1000u);
+  }
+}
+
 TEST(LzhufDecode, FailFastStopsAtTheFirstRefusedWrite) {
   struct Last : LzhufProgress {
     uint32_t position = 0;

@@ -97,6 +97,25 @@ TEST(MemoryStreamWrite, WildSeekThenWriteIsRefusedNotFatal) {
   EXPECT_EQ(s.Size(), 0u);
 }
 
+TEST(MemoryStreamWrite, ExpectWriteMakesRoomAndChangesNothingElse) {
+  MemoryStream s(Seq(3));
+  ASSERT_TRUE(s.Seek(1));
+  s.ExpectWrite(100000);
+  EXPECT_GE(s.Data().capacity(), 100001u);
+  EXPECT_EQ(s.Data(), Seq(3));
+  EXPECT_EQ(s.Position(), 1u);
+
+  // Within the write limit only; past it, or after a wild seek, nothing is set aside.
+  MemoryStream limited;
+  limited.SetWriteLimit(10);
+  limited.ExpectWrite(1u << 30);
+  EXPECT_LT(limited.Data().capacity(), 1000u);
+  MemoryStream wild;
+  ASSERT_TRUE(wild.Seek(UINT64_MAX / 2));
+  wild.ExpectWrite(UINT64_MAX);
+  EXPECT_TRUE(wild.Data().empty());
+}
+
 using FileStreamTest = testing_support::ScratchDirTest;
 
 TEST_F(FileStreamTest, CreateWriteSeekReadBack) {
