@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QScrollBar>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
@@ -28,6 +27,7 @@
 #include "core/device/device_status.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_content.h"
+#include "support/program_scratch.h"
 #include "support/sim_main_window.h"
 
 using namespace zi516;
@@ -57,14 +57,7 @@ class TestDeviceLink : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    // Our own runtime folder: the device lock and the instance socket stay ours.
-    runtime_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime_->isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
-    InstallDir = QFile::encodeName(runtime_->path() + QLatin1Char('/')).toStdString();
-    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->path() + QStringLiteral("/sim.state")));
-    qputenv("ZI516_DEVICE", "sim");
+    QVERIFY(scratch_.Enter());
     QLocale::setDefault(QLocale::c());
   }
   void cleanup() {
@@ -350,7 +343,7 @@ class TestDeviceLink : public QObject {
   }
 
  private:
-  std::unique_ptr<QTemporaryDir> runtime_;
+  testing_support::ProgramScratch scratch_;
 };
 
 QTEST_MAIN(TestDeviceLink)

@@ -2,7 +2,6 @@
 // and the menu check, the question, the transfer behind the progress window, device
 // messages that wait for the update, and the failures.
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "core/firmware/firmware_image.h"
 #include "core/firmware/package.h"
 #include "core/sim/sim_backend.h"
+#include "support/program_scratch.h"
 #include "support/sim_main_window.h"
 
 using namespace zi516;
@@ -56,12 +56,8 @@ class TestFirmwareUpdate : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    runtime_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime_->isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    qputenv("ZI516_DEVICE", "sim");
     // Each test starts from the instrument's factory firmware and leaves no state behind.
-    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->filePath(QStringLiteral("sim.state"))));
+    QVERIFY(scratch_.Enter());
   }
   void cleanup() {
     delete fmInfo;
@@ -255,7 +251,7 @@ class TestFirmwareUpdate : public QObject {
     TfmMother w;
     Prepare(w);
     QVERIFY(w.RequestStatus());
-    w.PackagePath = runtime_->filePath(QStringLiteral("missing.exe"));
+    w.PackagePath = scratch_.FilePath("missing.exe");
     ScriptedDialogs dialogs;
     w.menuUpdateClick(nullptr);
     QCOMPARE(dialogs.calls().size(), 1);
@@ -284,7 +280,7 @@ class TestFirmwareUpdate : public QObject {
     TfmMother w;
     Prepare(w);
     QVERIFY(w.RequestStatus());
-    QFile plain(runtime_->filePath(QStringLiteral("plain.exe")));
+    QFile plain(scratch_.FilePath("plain.exe"));
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.write(QByteArray(100, 'x'));
     plain.close();
@@ -329,7 +325,7 @@ class TestFirmwareUpdate : public QObject {
     };
   }
 
-  std::unique_ptr<QTemporaryDir> runtime_;
+  testing_support::ProgramScratch scratch_;
 };
 
 QTEST_MAIN(TestFirmwareUpdate)

@@ -22,6 +22,7 @@
 #include "app/ui/menu_painter.h"
 #include "core/device/framing.h"
 #include "core/sim/sim_backend.h"
+#include "support/program_scratch.h"
 #include "support/sim_main_window.h"
 
 using namespace zi516;
@@ -89,12 +90,7 @@ std::vector<uint8_t> WaveformPayload(const std::vector<uint16_t>& samples) {
 class TestInfo : public QObject {
   Q_OBJECT
  private slots:
-  void init() {
-    runtime_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime_->isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    qputenv("ZI516_DEVICE", "sim");
-  }
+  void init() { QVERIFY(scratch_.Enter()); }
   void cleanup() {
     delete fmInfo;
     fmInfo = nullptr;
@@ -495,7 +491,7 @@ class TestInfo : public QObject {
   }
 
  private:
-  std::unique_ptr<QTemporaryDir> runtime_;
+  testing_support::ProgramScratch scratch_;
 };
 
 QTEST_MAIN(TestInfo)

@@ -6,7 +6,6 @@
 #include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QtTest>
@@ -16,6 +15,7 @@
 #include "app/ui/fonts.h"
 #include "app/ui/program_icon.h"
 #include "core/shell/build_date.h"
+#include "support/program_scratch.h"
 
 using namespace zi516;
 
@@ -37,10 +37,7 @@ QString FamilyDrawing(const QFont& font, const QString& text) {
 class TestLook : public QObject {
   Q_OBJECT
  private slots:
-  void init() {
-    QVERIFY(runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
-  }
+  void init() { QVERIFY(scratch_.Enter(nullptr)); }
 
   void songFaceIsTheInstalledSongFont() {
     // scripts/install-deps.sh installs it; without it every "宋体" text falls apart.
@@ -143,7 +140,7 @@ class TestLook : public QObject {
   }
 
  private:
-  QTemporaryDir runtime_;
+  testing_support::ProgramScratch scratch_;
 };
 
 QTEST_MAIN(TestLook)

@@ -30,6 +30,7 @@
 #include "app/ui/newabout.h"
 #include "core/base/tick.h"
 #include "core/shell/build_date.h"
+#include "support/program_scratch.h"
 
 using namespace zi516;
 
@@ -46,13 +47,8 @@ class TestMother : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    // Keep the window's instance socket away from any real instance.
-    QVERIFY(runtime_.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_.path().toLocal8Bit());
+    QVERIFY(scratch_.Enter(nullptr));
     qunsetenv("ZI516_DEBUG");  // the debug menu stays hidden unless a test asks for it
-    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
-    InstallDir = QFile::encodeName(runtime_.path() + QLatin1Char('/')).toStdString();
-    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_.path() + QStringLiteral("/sim.state")));
   }
 
   void menuItems_data() {
@@ -468,7 +464,7 @@ class TestMother : public QObject {
   }
 
  private:
-  QTemporaryDir runtime_;
+  testing_support::ProgramScratch scratch_;
 };
 
 // The program's own application object, so its exception handling runs under test.

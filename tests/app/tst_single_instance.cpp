@@ -7,7 +7,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtEndian>
 #include <QtTest>
@@ -16,20 +15,14 @@
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
 #include "core/base/named_mutex.h"
+#include "support/program_scratch.h"
 
 using namespace zi516;
 
 class TestSingleInstance : public QObject {
   Q_OBJECT
  private slots:
-  void init() {
-    runtime_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime_->isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    // "Reopen.txt" and the simulated instrument's memory stay in the scratch folder too.
-    InstallDir = QFile::encodeName(runtime_->path() + QLatin1Char('/')).toStdString();
-    qputenv("ZI516_SIM_STATE", QFile::encodeName(runtime_->path() + QStringLiteral("/sim.state")));
-  }
+  void init() { QVERIFY(scratch_.Enter(nullptr)); }
 
   void cleanup() {
     for (QProcess* p : processes_) {
@@ -40,7 +33,7 @@ class TestSingleInstance : public QObject {
       delete p;
     }
     processes_.clear();
-    runtime_.reset();
+    scratch_.Leave();
   }
 
   // The sender's side, seen by a bare listener: length, text, terminating zero, and it
@@ -131,9 +124,9 @@ class TestSingleInstance : public QObject {
     const QString path = InstanceSocketPath(QCoreApplication::applicationPid());
     QVERIFY(QFileInfo::exists(path));
     const QByteArray bad[] = {
-        QByteArray("\0\0\0\0", 4),  // empty message
+        QByteArray("\0\0\0\0", 4),                                // empty message
         QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(16, 'x'),  // absurd length
-        QByteArray("\x02\0\0\0abc", 7),  // more bytes than announced
+        QByteArray("\x02\0\0\0abc", 7),                           // more bytes than announced
     };
     for (const QByteArray& message : bad) {
       QLocalSocket socket;
@@ -176,7 +169,7 @@ class TestSingleInstance : public QObject {
     }
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_->path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch_.Path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -188,7 +181,7 @@ class TestSingleInstance : public QObject {
     return p;
   }
 
-  std::unique_ptr<QTemporaryDir> runtime_;
+  testing_support::ProgramScratch scratch_;
   QList<QProcess*> processes_;
 };
 

@@ -3,12 +3,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app/shell/mother.h"
 #include "app/ui/skin.h"
+#include "support/program_scratch.h"
 
 using namespace zi516;
 
@@ -66,8 +66,8 @@ class TestSkin : public QObject {
   }
 
   void ourWindowsAreLeftAsTheyAre() {
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    testing_support::ProgramScratch scratch;
+    QVERIFY(scratch.Enter(nullptr));
     TfmMother w;
     const QFont before = w.Memo2->font();
     const QSize size = w.ListView3->size();

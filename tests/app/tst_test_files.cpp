@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "core/sim/sim_state.h"
 #include "core/testfiles/rcf.h"
 #include "support/file_size_limit.h"
+#include "support/program_scratch.h"
 #include "support/sim_main_window.h"
 
 using namespace zi516;
@@ -98,12 +98,9 @@ class TestTestFiles : public QObject {
   void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
   void init() {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    qputenv("XDG_RUNTIME_DIR", dir_->path().toLocal8Bit());
-    qputenv("ZI516_DEVICE", "sim");
-    qputenv("ZI516_SIM_STATE", Path("sim.state").toLocal8Bit());
-    QDir(dir_->path()).mkdir(QStringLiteral("install"));
+    QVERIFY(scratch_.Enter());
+    // The program's folder apart from the test files, so that these can be counted.
+    QDir(scratch_.Path()).mkdir(QStringLiteral("install"));
     InstallDir = QFile::encodeName(Path("install/")).toStdString();
   }
   void cleanup() {
@@ -131,7 +128,7 @@ class TestTestFiles : public QObject {
              QStringLiteral("ZI-516 Files(*.RCF)|*.RCF|All Files(*.*)|*.*"));
     QCOMPARE(Dialogs::QtDefaultSuffix(dialogs.calls()[1].settings.defaultExt), QStringLiteral("RCF"));
     QCOMPARE(
-        QDir(dir_->path()).entryList(QStringList{QStringLiteral("*.RCF"), QStringLiteral("*.rcf")}).size(),
+        QDir(scratch_.Path()).entryList(QStringList{QStringLiteral("*.RCF"), QStringLiteral("*.rcf")}).size(),
         0);
   }
 
@@ -190,8 +187,8 @@ class TestTestFiles : public QObject {
     TfmMother w;
     RecordingDialogs dialogs;
     w.LoadAndDownloadTestFile(Path("nowhere.rcf"));
-    w.LoadAndDownloadTestFile(dir_->path());  // a folder is no file
-    w.LoadAndDownloadTestFile(QString());     // an empty path says nothing
+    w.LoadAndDownloadTestFile(scratch_.Path());  // a folder is no file
+    w.LoadAndDownloadTestFile(QString());        // an empty path says nothing
     QCOMPARE(dialogs.calls().size(), 2);
     QCOMPARE(dialogs.calls()[0].text, QStringLiteral("文件不存在"));
     QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
@@ -304,7 +301,7 @@ class TestTestFiles : public QObject {
     }
     w.SaveUploadedTestFile(SampleImage("b", 1).bytes());
     QCOMPARE(FileBytes(Path("keep.rcf")), before);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+    QCOMPARE(QDir(scratch_.Path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
     QCOMPARE(dialogs.calls().size(), 4);
     QCOMPARE(dialogs.calls()[1].text,
              QStringLiteral("Cannot write file ") + QDir::toNativeSeparators(Path("keep.rcf")));
@@ -416,8 +413,8 @@ class TestTestFiles : public QObject {
   }
 
  private:
-  QString Path(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
-  std::unique_ptr<QTemporaryDir> dir_;
+  QString Path(const char* name) const { return scratch_.FilePath(name); }
+  testing_support::ProgramScratch scratch_;
 };
 
 QTEST_MAIN(TestTestFiles)

@@ -2,10 +2,10 @@
 // window manager has framed it, the outer size is the designed 660 × 577 and the frame
 // is centred on the screen.
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "app/shell/mother.h"
+#include "support/program_scratch.h"
 
 using namespace zi516;
 
@@ -13,9 +13,8 @@ class TestMotherFramed : public QObject {
   Q_OBJECT
  private slots:
   void outerSizeAndCentreOnceFramed() {
-    QTemporaryDir runtime;
-    QVERIFY(runtime.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    testing_support::ProgramScratch scratch;
+    QVERIFY(scratch.Enter(nullptr));
     TfmMother w;
     w.show();
     // The window manager's frame: a title bar at least.

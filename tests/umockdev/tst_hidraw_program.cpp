@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -19,6 +18,7 @@
 #include "core/device/instrument_match.h"
 #include "core/sim/sim_clock.h"
 #include "core/sim/sim_instrument.h"
+#include "support/program_scratch.h"
 #include "umockdev/hidraw_testbed.h"
 
 using namespace zi516;
@@ -37,12 +37,7 @@ class TestHidrawProgram : public QObject {
   Q_OBJECT
  private slots:
   void init() {
-    // Our own runtime folder (the device lock, the instance socket) and program folder.
-    runtime_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(runtime_->isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-    InstallDir = QFile::encodeName(runtime_->path() + QLatin1Char('/')).toStdString();
-    qputenv("ZI516_DEVICE", "hid");
+    QVERIFY(scratch_.Enter("hid"));
     instrument_ = std::make_unique<sim::SimInstrument>(std::make_shared<sim::SteadySimClock>());
     bed_ = std::make_unique<testbed::HidrawTestbed>(*instrument_);
   }
@@ -51,13 +46,13 @@ class TestHidrawProgram : public QObject {
     fmInfo = nullptr;
     bed_.reset();
     instrument_.reset();
-    runtime_.reset();
+    scratch_.Leave();
   }
 
   // The "add" and "remove" uevents of the node reach the controller through its libudev
   // monitor (not only through its periodic look, which runs every 3 s beside it).
   void theUdevMonitorHearsTheNodeComeAndGo() {
-    QFile control(runtime_->path() + QStringLiteral("/control"));  // stands for udevd's socket
+    QFile control(scratch_.FilePath("control"));  // stands for udevd's socket
     QVERIFY(control.open(QIODevice::WriteOnly));
     control.close();
     const QByteArray controlPath = QFile::encodeName(control.fileName());
@@ -123,7 +118,7 @@ class TestHidrawProgram : public QObject {
   }
 
  private:
-  std::unique_ptr<QTemporaryDir> runtime_;
+  testing_support::ProgramScratch scratch_;
   std::unique_ptr<sim::SimInstrument> instrument_;
   std::unique_ptr<testbed::HidrawTestbed> bed_;
 };

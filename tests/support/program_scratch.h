@@ -1,0 +1,37 @@
+#pragma once
+// A program test's own scratch folder. The runtime folder (device lock, instance socket),
+// the program's folder ("Reopen.txt") and the simulated instrument's memory all live in
+// it, so tests neither meet each other under ctest -j2 nor touch the user's files.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+#include "app/shell/single_instance.h"
+
+namespace zi516::testing_support {
+
+class ProgramScratch {
+ public:
+  // A fresh folder with everything pointed at it; `device` (ZI516_DEVICE) is left as it
+  // is when null. False when the folder cannot be made.
+  bool Enter(const char* device = "sim") {
+    dir_ = std::make_unique<QTemporaryDir>();
+    if (!dir_->isValid()) return false;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
+    InstallDir = QFile::encodeName(dir_->path() + QLatin1Char('/')).toStdString();
+    qputenv("ZI516_SIM_STATE", QFile::encodeName(FilePath("sim.state")));
+    if (device != nullptr) qputenv("ZI516_DEVICE", device);
+    return true;
+  }
+  void Leave() { dir_.reset(); }
+
+  QString Path() const { return dir_->path(); }
+  QString FilePath(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+};
+
+}  // namespace zi516::testing_support
