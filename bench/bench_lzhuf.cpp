@@ -1,8 +1,9 @@
 // Expansion speed of the LZHUF decoder next to the published 1988 decoder ported as it
 // stands (the yardstick; goal: at least twice its speed), on gradient_bmp, a 24-bit
 // picture packed by the published encoder (tests/data/lzhuf-golden), on a photo-like
-// 24-bit bitmap of the size the about window expands (672,398 bytes) and on 700 KB of
-// zeros.
+// 24-bit bitmap of the size the about window expands (672,398 bytes), on the about picture
+// itself as the program's build draws and packs it (where the program is built) and on
+// 700 KB of zeros.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -403,6 +404,25 @@ const Input& GradientBmp() {
   return in;
 }
 
+#ifdef ZI516_ABOUT_ART_DIR
+// The about window's own picture, drawn and packed by the build: what the program expands.
+const Input& AboutPicture() {
+  static const Input in = [] {
+    Input i;
+    const std::string dir = ZI516_ABOUT_ART_DIR "/";
+    if (!zi516::ReadWholeFile(dir + "about.bmp", i.plain) ||
+        !zi516::ReadWholeFile(dir + "about.lzh", i.packed) || Decode(i.packed) != i.plain ||
+        published::Decode(i.packed) != i.plain) {
+      std::fprintf(stderr, "bench_lzhuf: the about picture does not expand\n");
+      std::abort();
+    }
+    std::fprintf(stderr, "about picture: %zu bytes -> %zu packed\n", i.plain.size(), i.packed.size());
+    return i;
+  }();
+  return in;
+}
+#endif
+
 const Input& Zeros() {
   static const Input in = [] {
     Input i{Bytes(700 * 1024, 0), {}};
@@ -426,6 +446,12 @@ void BM_DecodeGradientBmp(benchmark::State& s) { Run<Decode>(s, GradientBmp()); 
 void BM_DecodeGradientBmpReference(benchmark::State& s) { Run<published::Decode>(s, GradientBmp()); }
 void BM_DecodePicture(benchmark::State& s) { Run<Decode>(s, Picture()); }
 void BM_DecodePictureReference(benchmark::State& s) { Run<published::Decode>(s, Picture()); }
+#ifdef ZI516_ABOUT_ART_DIR
+void BM_DecodeAboutPicture(benchmark::State& s) { Run<Decode>(s, AboutPicture()); }
+void BM_DecodeAboutPictureReference(benchmark::State& s) { Run<published::Decode>(s, AboutPicture()); }
+BENCHMARK(BM_DecodeAboutPicture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAboutPictureReference)->Unit(benchmark::kMillisecond);
+#endif
 void BM_DecodeZeros(benchmark::State& s) { Run<Decode>(s, Zeros()); }
 void BM_DecodeZerosReference(benchmark::State& s) { Run<published::Decode>(s, Zeros()); }
 void BM_CompressPicture(benchmark::State& s) {
