@@ -3,26 +3,14 @@
 #   WORK: a scratch folder; it also serves as the runtime folder of the device lock and
 #   holds the simulated instrument's memory, so the case neither sees nor disturbs other
 #   programs holding the lock.
-if(NOT CASE STREQUAL "in_use_probe")
-  file(REMOVE_RECURSE ${WORK})
-  file(MAKE_DIRECTORY ${WORK})
-endif()
-set(ENV{XDG_RUNTIME_DIR} ${WORK})
-set(ENV{ZI516_DEVICE} "")
-# The simulated instrument keeps its memory in the scratch folder, not the user's.
-set(ENV{ZI516_SIM_STATE} ${WORK}/sim.state)
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_support.cmake)
+use_scratch_folder()
 
 function(cli)
   execute_process(COMMAND ${CLI} --device sim ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(rc "${rc}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_rc want)
-  if(NOT rc STREQUAL "${want}")
-    message(FATAL_ERROR "expected exit ${want}, got '${rc}'\nstdout: ${out}\nstderr: ${err}")
-  endif()
 endfunction()
 
 # The lines of `out`, each checked against `pattern`; their number must be `count`.

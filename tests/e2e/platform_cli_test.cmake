@@ -3,14 +3,9 @@
 # cmake -DRUN=... -DCLI=... [-DPACK=...] -DCASE=... -DDATA=... -DCASES=... -DWORK=... -P platform_cli_test.cmake
 #   WORK: a scratch folder; it holds the simulated instrument's memory too, so every run
 #   starts from the instrument's factory state.
-if(NOT CASE STREQUAL "in_use_probe")
-  file(REMOVE_RECURSE ${WORK})
-  file(MAKE_DIRECTORY ${WORK})
-endif()
-# The device lock of a Linux run lives in WORK too (Windows keeps it per session).
-set(ENV{XDG_RUNTIME_DIR} ${WORK})
-set(ENV{ZI516_DEVICE} "")
-set(ENV{ZI516_SIM_STATE} ${WORK}/sim.state)
+# (The device lock of a Windows run is kept per session, not in WORK.)
+include(${CMAKE_CURRENT_LIST_DIR}/cli_test_support.cmake)
+use_scratch_folder()
 
 # run(PROGRAM args...): rc, out and err of the program, started in WORK.
 function(run)
@@ -19,12 +14,6 @@ function(run)
   set(rc "${rc}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_rc want what)
-  if(NOT rc STREQUAL "${want}")
-    message(FATAL_ERROR "${what}: expected exit ${want}, got '${rc}'\nstdout: ${out}\nstderr: ${err}")
-  endif()
 endfunction()
 
 if(CASE STREQUAL "info_text")

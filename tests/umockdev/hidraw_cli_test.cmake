@@ -3,9 +3,8 @@
 #   WORK: a scratch folder, also the runtime folder of the device lock.
 #   APP: zi516, which carries the firmware package; CASES: the folder of RCF test files;
 #   PROGRAM: tst_hidraw_no_access, the program's test as a user without access rights.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-set(ENV{XDG_RUNTIME_DIR} ${WORK})
+include(${CMAKE_CURRENT_LIST_DIR}/../e2e/cli_test_support.cmake)
+use_scratch_folder()
 
 # bed(BED-OPTIONS... -- CLI-ARGS...): zi516-cli --device hid CLI-ARGS beside the bed.
 function(bed)
@@ -19,12 +18,6 @@ function(bed)
   set(rc "${rc}" PARENT_SCOPE)
   set(out "${out}" PARENT_SCOPE)
   set(err "${err}" PARENT_SCOPE)
-endfunction()
-
-function(expect_rc want)
-  if(NOT rc STREQUAL "${want}")
-    message(FATAL_ERROR "expected exit ${want}, got '${rc}'\nstdout: ${out}\nstderr: ${err}")
-  endif()
 endfunction()
 
 function(expect_out pattern)
