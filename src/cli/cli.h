@@ -28,6 +28,16 @@ std::vector<CliCommand>& Commands();
 // "文件版本错误！", or "Cannot open file PATH".
 std::string RcfLoadFailureMessage(RcfResult result, const std::string& path);
 
+// A command's failure: `message` on standard error, after "zi516-cli: ", and exit code 1.
+int Fail(const std::string& message);
+// The same for messages that stand on their own (the program's own texts): no prefix.
+int FailPlain(const std::string& message);
+// Wrong arguments: "usage: zi516-cli USAGE" on standard error, and exit code 2.
+int Usage(const char* usage);
+// One line on standard output, flushed at once so that a pipe sees it; false when the
+// output is gone (e.g. the reading end of a pipe closed).
+bool PrintLine(const std::string& line);
+
 struct CliRegistration {
   explicit CliRegistration(CliCommand c) { Commands().push_back(std::move(c)); }
 };

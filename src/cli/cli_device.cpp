@@ -36,8 +36,7 @@ int RunList(const CliContext& ctx, const std::vector<std::string>& args) {
   }
   const auto devices = backend->Enumerate();
   if (devices.empty()) {
-    std::fprintf(stderr, "no HID devices found\n");
-    return 1;
+    return FailPlain("no HID devices found");
   }
   bool anyInstrument = false;
   for (const auto& d : devices) {

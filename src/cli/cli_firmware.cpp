@@ -29,11 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "zi516-cli: %s\n", message.c_str());
-  return 1;
-}
-
 bool IsTerminal(std::FILE* f) {
 #ifdef _WIN32
   return _isatty(_fileno(f)) != 0;
@@ -131,8 +126,7 @@ bool TakeExe(std::vector<std::string>& args, std::string& exe) {
 
 int RunPackage(const CliContext&, const std::vector<std::string>& args) {
   if (args.size() > 1) {
-    std::fprintf(stderr, "usage: zi516-cli firmware package [EXE]\n");
-    return 2;
+    return Usage("firmware package [EXE]");
   }
   const std::string exe = args.empty() ? DefaultProgram() : args[0];
   std::vector<uint8_t> file;
@@ -205,8 +199,7 @@ int RunCheck(const CliContext& ctx, const std::vector<std::string>& argsIn) {
   std::vector<std::string> args = argsIn;
   std::string exe;
   if (!TakeExe(args, exe) || !args.empty()) {
-    std::fprintf(stderr, "usage: zi516-cli firmware check [--exe EXE]\n");
-    return 2;
+    return Usage("firmware check [--exe EXE]");
   }
   Check c;
   if (const int rc = RunCheckPart(ctx, exe, c); rc >= 0) return rc;
@@ -222,8 +215,7 @@ int RunUpdate(const CliContext& ctx, const std::vector<std::string>& argsIn) {
     args.erase(it);
   }
   if (!TakeExe(args, exe) || !args.empty()) {
-    std::fprintf(stderr, "usage: zi516-cli firmware update [--yes] [--exe EXE]\n");
-    return 2;
+    return Usage("firmware update [--yes] [--exe EXE]");
   }
   Check c;
   if (const int rc = RunCheckPart(ctx, exe, c); rc >= 0) return rc;

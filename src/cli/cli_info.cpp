@@ -14,19 +14,13 @@
 namespace zi516::cli {
 namespace {
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "zi516-cli: %s\n", message.c_str());
-  return 1;
-}
-
 std::unique_ptr<InstrumentSession> OpenSession(const CliContext& ctx, std::string& error) {
   return InstrumentSession::Open(CreateBackend(ctx.device), error);
 }
 
 int RunInfo(const CliContext& ctx, const std::vector<std::string>& args) {
   if (!args.empty()) {
-    std::fprintf(stderr, "usage: zi516-cli info\n");
-    return 2;
+    return Usage("info");
   }
   std::string error;
   auto session = OpenSession(ctx, error);

@@ -19,11 +19,6 @@ namespace {
 constexpr const char* kUsage = "monitor [--count N] [--seconds S] [--format text|csv|jsonl]";
 constexpr const char* kCheckUsage = "monitor --expect EXPECTED.csv [--timeout S] [--any-order]";
 
-bool PrintLine(const std::string& line) {
-  // One flush per line, so a pipe sees each code at once.
-  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
-}
-
 // Checks the captures against the expected list; 0 when every expected code passed.
 int RunCheck(InstrumentSession& session, const MonitorOptions& options, std::vector<ExpectedCode> expected) {
   using Clock = std::chrono::steady_clock;
@@ -44,8 +39,7 @@ int RunCheck(InstrumentSession& session, const MonitorOptions& options, std::vec
         std::min(std::chrono::milliseconds(100), std::chrono::ceil<std::chrono::milliseconds>(left));
     const auto next = session.NextMessage(message, wait);
     if (next == InstrumentSession::Next::Gone) {
-      std::fprintf(stderr, "zi516-cli: the instrument was disconnected\n");
-      return 1;
+      return Fail("the instrument was disconnected");
     }
     if (next != InstrumentSession::Next::Message) continue;
     if (message.Type == MessageType::kCodeCaptured) {
@@ -76,20 +70,17 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
   if (options->expectPath) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(*options->expectPath, bytes)) {
-      std::fprintf(stderr, "zi516-cli: cannot read %s\n", options->expectPath->c_str());
-      return 1;
+      return Fail("cannot read " + *options->expectPath);
     }
     expected = ParseExpectedCodes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                                   error);
     if (!expected) {
-      std::fprintf(stderr, "zi516-cli: %s: %s\n", options->expectPath->c_str(), error.c_str());
-      return 1;
+      return Fail(*options->expectPath + ": " + error);
     }
   }
   auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
   if (!session) {
-    std::fprintf(stderr, "zi516-cli: %s\n", error.c_str());
-    return 1;
+    return Fail(error);
   }
   InstallStopHandlers();
   if (expected) return RunCheck(*session, *options, std::move(*expected));
@@ -112,8 +103,7 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
     }
     const auto next = session->NextMessage(message, wait);
     if (next == InstrumentSession::Next::Gone) {
-      std::fprintf(stderr, "zi516-cli: the instrument was disconnected\n");
-      return 1;
+      return Fail("the instrument was disconnected");
     }
     if (next != InstrumentSession::Next::Message) continue;
     const std::string_view payload(reinterpret_cast<const char*>(message.Payload.data()),

@@ -20,24 +20,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
-}
-
-int Usage(const char* usage) {
-  std::fprintf(stderr, "usage: zi516-cli %s\n", usage);
-  return 2;
-}
-
 int RcfDump(const CliContext&, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("rcf dump FILE.rcf");
   const std::string& path = args[0];
   std::error_code ec;
-  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return Fail("文件不存在");
+  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return FailPlain("文件不存在");
   TestFileImage image;
   const RcfResult result = LoadRcfFile(path, image);
-  if (result != RcfResult::Ok) return Fail(RcfLoadFailureMessage(result, path));
+  if (result != RcfResult::Ok) return FailPlain(RcfLoadFailureMessage(result, path));
 
   std::string bad_text;
   auto text = [&](const std::string& gbk, const std::string& field) {
@@ -66,7 +56,7 @@ int RcfDump(const CliContext&, const std::vector<std::string>& args) {
     items.push_back(std::move(item));
   }
   out["Items"] = std::move(items);
-  if (!bad_text.empty()) return Fail(path + ": " + bad_text + " is not valid GBK text");
+  if (!bad_text.empty()) return FailPlain(path + ": " + bad_text + " is not valid GBK text");
   std::printf("%s\n", out.dump(2).c_str());
   return 0;
 }
@@ -188,19 +178,19 @@ int RcfMake(const CliContext&, const std::vector<std::string>& args) {
   const std::string& in = args[0];
   const std::string& out = args[1];
   std::vector<uint8_t> text;
-  if (!ReadWholeFile(in, text)) return Fail("Cannot open file " + in);
+  if (!ReadWholeFile(in, text)) return FailPlain("Cannot open file " + in);
   const Json doc = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return Fail(in + ": not valid JSON");
+  if (doc.is_discarded()) return FailPlain(in + ": not valid JSON");
   ImageBuilder builder;
   const std::optional<TestFileImage> image = builder.Build(doc);
-  if (!image) return Fail(in + ": " + builder.error());
+  if (!image) return FailPlain(in + ": " + builder.error());
   switch (SaveRcfFile(out, *image)) {
     case RcfResult::Ok:
       return 0;
     case RcfResult::CannotCreate:
-      return Fail("Cannot create file " + out);
+      return FailPlain("Cannot create file " + out);
     default:
-      return Fail("Cannot write file " + out);
+      return FailPlain("Cannot write file " + out);
   }
 }
 

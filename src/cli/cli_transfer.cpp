@@ -26,29 +26,19 @@ namespace {
 constexpr double kDefaultUploadTimeoutS = 10;
 constexpr const char* kSendFailed = "数据转输失败，请检查设备电源、USB连接情况!";
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  return 1;
-}
-
-int Usage(const char* usage) {
-  std::fprintf(stderr, "usage: zi516-cli %s\n", usage);
-  return 2;
-}
-
 int RunDownload(const CliContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("download FILE.rcf");
   const std::string& path = args[0];
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return Fail("文件不存在");
+  if (!std::filesystem::is_regular_file(path, ec)) return FailPlain("文件不存在");
   TestFileImage image;
   const RcfResult result = LoadRcfFile(path, image);
-  if (result != RcfResult::Ok) return Fail(RcfLoadFailureMessage(result, path));
+  if (result != RcfResult::Ok) return FailPlain(RcfLoadFailureMessage(result, path));
 
   std::string error;
   auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
-  if (!session) return Fail(std::string(kSendFailed) + "\nzi516-cli: " + error);
-  if (!session->Send(MessageType::kTestFileDownload, image.bytes())) return Fail(kSendFailed);
+  if (!session) return FailPlain(std::string(kSendFailed) + "\nzi516-cli: " + error);
+  if (!session->Send(MessageType::kTestFileDownload, image.bytes())) return FailPlain(kSendFailed);
   return 0;
 }
 
@@ -75,7 +65,7 @@ int RunUpload(const CliContext& ctx, const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--timeout" && i + 1 < args.size()) {
       const auto s = Seconds(args[++i]);
-      if (!s) return Fail("zi516-cli: --timeout takes a number of seconds above 0, not '" + args[i] + "'");
+      if (!s) return Fail("--timeout takes a number of seconds above 0, not '" + args[i] + "'");
       timeoutS = *s;
     } else if (out.empty() && (args[i] == "-" || args[i].rfind("--", 0) != 0)) {
       out = args[i];
@@ -87,9 +77,9 @@ int RunUpload(const CliContext& ctx, const std::vector<std::string>& args) {
 
   std::string error;
   auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
-  if (!session) return Fail(std::string(kSendFailed) + "\nzi516-cli: " + error);
+  if (!session) return FailPlain(std::string(kSendFailed) + "\nzi516-cli: " + error);
   const uint8_t request[4] = {};  // the content means nothing to the instrument
-  if (!session->Send(MessageType::kUploadRequest, request)) return Fail(kSendFailed);
+  if (!session->Send(MessageType::kUploadRequest, request)) return FailPlain(kSendFailed);
 
   DeviceMessage message;
   // Log lines the instrument writes meanwhile are no answer; they are passed over.
@@ -99,23 +89,23 @@ int RunUpload(const CliContext& ctx, const std::vector<std::string>& args) {
     case InstrumentSession::Next::Message:
       break;
     case InstrumentSession::Next::Gone:
-      return Fail("zi516-cli: the instrument was disconnected before it sent its test file");
+      return Fail("the instrument was disconnected before it sent its test file");
     case InstrumentSession::Next::Timeout: {
       char text[96];
       std::snprintf(text, sizeof text, "zi516-cli: the instrument sent no test file within %g s", timeoutS);
-      return Fail(text);
+      return FailPlain(text);
     }
   }
   const auto image = TestFileImage::FromBytes(message.Payload);
   if (!image) {
-    return Fail("zi516-cli: the instrument sent a test file of " + std::to_string(message.Payload.size()) +
+    return Fail("the instrument sent a test file of " + std::to_string(message.Payload.size()) +
                 " bytes; a test file has " + std::to_string(kTestFileImageSize));
   }
   MemoryStream rcf;
   WriteRcf(rcf, *image);
-  if (out == "-") return WriteStdout(rcf.Data()) ? 0 : Fail("zi516-cli: cannot write to standard output");
+  if (out == "-") return WriteStdout(rcf.Data()) ? 0 : Fail("cannot write to standard output");
   // Replaced at once or not at all: a failure leaves an existing file whole.
-  if (!WriteFileAtomically(out, rcf.Data())) return Fail("Cannot create file " + out);
+  if (!WriteFileAtomically(out, rcf.Data())) return FailPlain("Cannot create file " + out);
   return 0;
 }
 

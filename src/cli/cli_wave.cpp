@@ -18,13 +18,9 @@ constexpr const char* kUsage = "wave [--count N] [--format csv|jsonl]";
 // The instrument sends several waveforms a second while switched on.
 constexpr auto kFirstWaveTimeout = std::chrono::seconds(5);
 
-int Usage(const std::string& error) {
+int WaveUsage(const std::string& error) {
   std::fprintf(stderr, "zi516-cli wave: %s\nusage: zi516-cli %s\n", error.c_str(), kUsage);
   return 2;
-}
-
-bool PrintLine(const std::string& line) {
-  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
 }
 
 // Receives and prints waveforms until `count` (if given) or a stop; the switch is the
@@ -36,13 +32,11 @@ int PrintWaves(InstrumentSession& session, std::optional<unsigned long> count, b
   DeviceMessage message;
   while (!StopRequested() && (!count || printed < *count)) {
     if (Clock::now() >= deadline) {
-      std::fprintf(stderr, "zi516-cli: the instrument sent no waveform within 5 s\n");
-      return 1;
+      return Fail("the instrument sent no waveform within 5 s");
     }
     const auto next = session.WaitForMessage(MessageType::kWaveform, message, std::chrono::milliseconds(100));
     if (next == InstrumentSession::Next::Gone) {
-      std::fprintf(stderr, "zi516-cli: the instrument was disconnected\n");
-      return 1;
+      return Fail("the instrument was disconnected");
     }
     if (next != InstrumentSession::Next::Message) continue;
     const auto samples = WaveSamples(message.Payload);
@@ -66,40 +60,37 @@ int RunWave(const CliContext& ctx, const std::vector<std::string>& args) {
     } else if (i + 1 < args.size()) {
       value = args[++i];
     } else {
-      return Usage(name + " needs a value");
+      return WaveUsage(name + " needs a value");
     }
     if (name == "--count") {
       // The monitor's rules for a count.
       std::string error;
       const auto parsed = ParseMonitorArgs({"--count", value}, error);
-      if (!parsed) return Usage(error);
+      if (!parsed) return WaveUsage(error);
       count = parsed->count;
     } else if (name == "--format" && (value == "csv" || value == "jsonl")) {
       jsonl = value == "jsonl";
     } else if (name == "--format") {
-      return Usage("--format must be csv or jsonl, not '" + value + "'");
+      return WaveUsage("--format must be csv or jsonl, not '" + value + "'");
     } else {
-      return Usage("unknown option '" + name + "'");
+      return WaveUsage("unknown option '" + name + "'");
     }
   }
   std::string error;
   auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
   if (!session) {
-    std::fprintf(stderr, "zi516-cli: %s\n", error.c_str());
-    return 1;
+    return Fail(error);
   }
   InstallStopHandlers();
   const uint8_t on[1] = {1};
   if (!session->Send(MessageType::kWaveformSwitch, on)) {
-    std::fprintf(stderr, "zi516-cli: the waveform switch could not be sent\n");
-    return 1;
+    return Fail("the waveform switch could not be sent");
   }
   const int rc = PrintWaves(*session, count, jsonl);
   // Whatever ended the run, the instrument stops sending (a lost instrument needs nothing).
   const uint8_t off[1] = {0};
   if (!session->Send(MessageType::kWaveformSwitch, off) && rc == 0) {
-    std::fprintf(stderr, "zi516-cli: the waveform switch could not be sent\n");
-    return 1;
+    return Fail("the waveform switch could not be sent");
   }
   return rc;
 }

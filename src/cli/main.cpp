@@ -15,6 +15,22 @@ std::vector<CliCommand>& Commands() {
   return commands;
 }
 
+int Fail(const std::string& message) { return FailPlain("zi516-cli: " + message); }
+
+int FailPlain(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+int Usage(const char* usage) {
+  std::fprintf(stderr, "usage: zi516-cli %s\n", usage);
+  return 2;
+}
+
+bool PrintLine(const std::string& line) {
+  return std::fputs(line.c_str(), stdout) >= 0 && std::fputc('\n', stdout) != EOF && std::fflush(stdout) == 0;
+}
+
 }  // namespace zi516::cli
 
 namespace {
