@@ -340,7 +340,20 @@ struct HuffTree {
 class Output {
  public:
   static constexpr size_t kChunk = 64 * 1024;
-  static constexpr size_t kSlack = F + 8;  // a whole match plus an 8-byte copy overrun
+  static constexpr size_t kSlack = 64 + 8;  // a whole match copied as 64 bytes, or in words
+  // For a distance d below 8: the mask of d bytes, the multiplier that repeats them
+  // through a word, and the largest multiple of d that is at most 8.
+  static constexpr uint64_t kPatternMask[8] = {0,          0xff,         0xffff,         0xffffff,
+                                               0xffffffff, 0xffffffffff, 0xffffffffffff, 0xffffffffffffff};
+  static constexpr uint64_t kPatternRepeat[8] = {0,
+                                                 0x0101010101010101,
+                                                 0x0001000100010001,
+                                                 0x0001000001000001,
+                                                 0x0000000100000001,
+                                                 0x0000010000000001,
+                                                 0x0001000000000001,
+                                                 0x0100000000000001};
+  static constexpr uint8_t kPatternStep[8] = {0, 8, 8, 6, 8, 5, 6, 7};
 
   // Writes at most `limit` bytes to the sink: a damaged stream whose last match runs past
   // the declared size still yields exactly that size.
@@ -356,12 +369,35 @@ class Output {
   void Match(unsigned distance, unsigned len) {
     uint8_t* dst = cur_;
     const uint8_t* src = cur_ - distance;
+    cur_ += len;
+    if (distance >= F) {
+      // No match is longer than F: from F back, none reads its own bytes, so it is read
+      // whole before it is written.
+      uint8_t block[64];
+      std::memcpy(block, src, sizeof block);
+      std::memcpy(dst, block, sizeof block);
+      return;
+    }
+    if (distance >= 16) {
+      for (unsigned k = 0; k < len; k += 16) std::memcpy(dst + k, src + k, 16);
+      return;
+    }
     if (distance >= 8) {
       for (unsigned k = 0; k < len; k += 8) std::memcpy(dst + k, src + k, 8);
-    } else {
-      for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+      return;
     }
-    cur_ += len;
+    if constexpr (std::endian::native != std::endian::little) {
+      for (unsigned k = 0; k < len; ++k) dst[k] = src[k];
+      return;
+    }
+    // A distance below 8 repeats its last `distance` bytes: they are made into a word of
+    // that pattern once and stored at multiples of the distance, so that no read waits
+    // for a store of this copy (the bytes read past the pattern are masked off).
+    uint64_t word;
+    std::memcpy(&word, src, sizeof word);
+    word = (word & kPatternMask[distance]) * kPatternRepeat[distance];
+    const unsigned step = kPatternStep[distance];
+    for (unsigned k = 0; k < len; k += step) std::memcpy(dst + k, &word, sizeof word);
   }
 
   void FlushIfFull() {

@@ -123,6 +123,13 @@ std::vector<Case> Cases() {
   c.push_back({"period 4095 (matches at the far end of the ring)", Period(20000, 4095)});
   c.push_back({"period 4097 (just beyond the ring)", Period(20000, 4097)});
   c.push_back({"period 61", Period(20000, 61)});
+  // Matches at each short distance, and on both sides of 8, 16 and 60 (the longest
+  // match), where the decoder copies differently.
+  for (size_t period : {1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 59, 60}) {
+    c.push_back({"period " + std::to_string(period) + " with a random lead", Random(100, 10 + period)});
+    const Bytes repeated = Period(3000, period);
+    c.back().data.insert(c.back().data.end(), repeated.begin(), repeated.end());
+  }
   c.push_back({"prose 200000", Prose(200000)});
   c.push_back({"binary 150000", Binary(150000)});
   c.push_back({"skewed 700000 (tree rebuilds)", Skewed(700000, 9)});
