@@ -340,7 +340,9 @@ struct HuffTree {
 class Output {
  public:
   static constexpr size_t kChunk = 64 * 1024;
-  static constexpr size_t kSlack = 64 + 8;  // a whole match copied as 64 bytes, or in words
+  // Room after the chunk: a match starts inside it, and its copy writes up to 67 bytes
+  // from there (a 64-byte block, or a pattern word stored 59 bytes in).
+  static constexpr size_t kSlack = 72;
   // For a distance d below 8: the mask of d bytes, the multiplier that repeats them
   // through a word, and the largest multiple of d that is at most 8.
   static constexpr uint64_t kPatternMask[8] = {0,          0xff,         0xffff,         0xffffff,
