@@ -92,8 +92,8 @@ int RunUpload(const CliContext& ctx, const std::vector<std::string>& args) {
       return Fail("the instrument was disconnected before it sent its test file");
     case InstrumentSession::Next::Timeout: {
       char text[96];
-      std::snprintf(text, sizeof text, "zi516-cli: the instrument sent no test file within %g s", timeoutS);
-      return FailPlain(text);
+      std::snprintf(text, sizeof text, "the instrument sent no test file within %g s", timeoutS);
+      return Fail(text);
     }
   }
   const auto image = TestFileImage::FromBytes(message.Payload);

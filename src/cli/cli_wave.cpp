@@ -19,8 +19,8 @@ constexpr const char* kUsage = "wave [--count N] [--format csv|jsonl]";
 constexpr auto kFirstWaveTimeout = std::chrono::seconds(5);
 
 int WaveUsage(const std::string& error) {
-  std::fprintf(stderr, "zi516-cli wave: %s\nusage: zi516-cli %s\n", error.c_str(), kUsage);
-  return 2;
+  std::fprintf(stderr, "zi516-cli wave: %s\n", error.c_str());
+  return Usage(kUsage);
 }
 
 // Receives and prints waveforms until `count` (if given) or a stop; the switch is the

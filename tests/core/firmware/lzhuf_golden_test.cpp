@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/firmware/lzhuf.h"
 #include "core/io/stream.h"
+#include "support/lzhuf_expand.h"
 
 namespace zi516 {
 namespace {
@@ -25,30 +25,11 @@ Bytes Load(const std::string& file) {
   return data;
 }
 
-struct Expanded {
-  bool ok = false;
-  bool ended_early = false;
-  uint32_t expanded_size = 0;
-  float ratio = 0;
-  Bytes data;
-};
+using testing_support::LzhufExpansion;
 
-Expanded Expand(const Bytes& packed, bool fail_fast) {
-  LzhufDecoder d;
-  LzhufInit(d);
-  d.FailFast = fail_fast;
-  d.Source = std::make_unique<MemoryStream>(packed);
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* out = sink.get();
-  d.Sink = std::move(sink);
-  Expanded e;
-  e.ok = LzhufDecode(d);
-  EXPECT_FALSE(d.WriteFailed);
-  e.ended_early = d.SourceEndedEarly;
-  e.expanded_size = d.ExpandedSize;
-  e.ratio = d.Ratio;
-  e.data = std::move(out->Data());
-  LzhufRelease(d);
+LzhufExpansion Expand(const Bytes& packed, bool fail_fast) {
+  LzhufExpansion e = testing_support::ExpandLzhuf(packed, fail_fast);
+  EXPECT_FALSE(e.write_failed);
   return e;
 }
 
@@ -69,7 +50,7 @@ TEST_P(LzhufGoldenTest, ExpandsToTheOriginalBytes) {
 
   for (bool fail_fast : {false, true}) {
     SCOPED_TRACE(fail_fast ? "FailFast" : "default");
-    const Expanded e = Expand(packed, fail_fast);
+    const LzhufExpansion e = Expand(packed, fail_fast);
     EXPECT_TRUE(e.ok);
     EXPECT_FALSE(e.ended_early);
     EXPECT_EQ(e.expanded_size, plain.size());
@@ -90,12 +71,12 @@ TEST_P(LzhufGoldenTest, CutStreamFailsOnlyWithFailFast) {
     SCOPED_TRACE("code bytes kept: " + std::to_string(keep));
     const Bytes cut(packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(14 + keep));
 
-    const Expanded lenient = Expand(cut, false);
+    const LzhufExpansion lenient = Expand(cut, false);
     EXPECT_TRUE(lenient.ok);
     EXPECT_FALSE(lenient.ended_early);
     EXPECT_EQ(lenient.data.size(), plain.size());
 
-    const Expanded strict = Expand(cut, true);
+    const LzhufExpansion strict = Expand(cut, true);
     EXPECT_FALSE(strict.ok);
     EXPECT_TRUE(strict.ended_early);
     EXPECT_EQ(strict.expanded_size, plain.size());

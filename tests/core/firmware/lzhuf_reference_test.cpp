@@ -11,26 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/firmware/lzhuf.h"
 #include "core/io/stream.h"
+#include "support/lzhuf_expand.h"
 
 namespace zi516 {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Expand(const Bytes& stream) {
-  LzhufDecoder d;
-  LzhufInit(d);
-  d.Source = std::make_unique<MemoryStream>(stream);
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* out = sink.get();
-  d.Sink = std::move(sink);
-  EXPECT_EQ(LzhufDecode(d), stream.size() >= 14);
-  Bytes data = std::move(out->Data());
-  LzhufRelease(d);
-  return data;
-}
 
 Bytes Stream(uint32_t size, const Bytes& code) {
   Bytes s(10, 0x5a);
@@ -43,7 +30,9 @@ void ExpectSameAsReference(const Bytes& stream) {
   testing_support::LzhufReference reference;
   Bytes expected;
   reference.Expand(stream, expected);
-  const Bytes got = Expand(stream);
+  const auto expanded = testing_support::ExpandLzhuf(stream);
+  EXPECT_EQ(expanded.ok, stream.size() >= 14);
+  const Bytes& got = expanded.data;
   ASSERT_EQ(got.size(), expected.size());
   const auto diff = std::mismatch(got.begin(), got.end(), expected.begin());
   EXPECT_EQ(diff.first, got.end()) << "first difference at offset " << (diff.first - got.begin());

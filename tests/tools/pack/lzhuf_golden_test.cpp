@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/firmware/lzhuf.h"
 #include "core/io/stream.h"
 #include "lzhuf_encoder.h"
+#include "support/lzhuf_expand.h"
 
 namespace zi516::pack {
 namespace {
@@ -45,15 +45,9 @@ TEST_P(LzhufGoldenEncoderTest, WritesThePublishedCodeBitsAndExpandsBack) {
   EXPECT_TRUE(diff.first == ours_rest.end() && diff.second == golden_rest.end())
       << "first difference at stream offset " << (kLeadingBlock + (diff.first - ours_rest.begin()));
 
-  LzhufDecoder d;
-  LzhufInit(d);
-  d.Source = std::make_unique<MemoryStream>(ours);
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* out = sink.get();
-  d.Sink = std::move(sink);
-  ASSERT_TRUE(LzhufDecode(d));
-  EXPECT_TRUE(out->Data() == plain) << "our stream does not expand to the original bytes";
-  LzhufRelease(d);
+  const auto expanded = testing_support::ExpandLzhuf(ours);
+  ASSERT_TRUE(expanded.ok);
+  EXPECT_TRUE(expanded.data == plain) << "our stream does not expand to the original bytes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, LzhufGoldenEncoderTest,

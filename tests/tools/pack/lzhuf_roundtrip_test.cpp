@@ -6,37 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/firmware/lzhuf.h"
-#include "core/io/stream.h"
 #include "lzhuf_encoder.h"
+#include "support/lzhuf_expand.h"
 
 namespace zi516::pack {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Expanded {
-  bool ok = false;
-  Bytes data;
-  uint32_t expanded_size = 0;
-  float ratio = 0;
-};
-
-Expanded Expand(const Bytes& stream) {
-  LzhufDecoder d;
-  LzhufInit(d);
-  d.Source = std::make_unique<MemoryStream>(stream);
-  auto sink = std::make_unique<MemoryStream>();
-  MemoryStream* raw = sink.get();
-  d.Sink = std::move(sink);
-  Expanded e;
-  e.ok = LzhufDecode(d);
-  e.data = raw->Data();
-  e.expanded_size = d.ExpandedSize;
-  e.ratio = d.Ratio;
-  LzhufRelease(d);
-  return e;
-}
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
@@ -141,7 +117,7 @@ TEST(LzhufRoundTrip, ExpandsToExactlyTheInput) {
     SCOPED_TRACE(c.name);
     const Bytes packed = LzhufCompress(c.data);
     ASSERT_GE(packed.size(), 14u);
-    const Expanded e = Expand(packed);
+    const auto e = testing_support::ExpandLzhuf(packed);
     EXPECT_TRUE(e.ok);
     EXPECT_EQ(e.expanded_size, c.data.size());
     ASSERT_EQ(e.data.size(), c.data.size());
@@ -202,7 +178,7 @@ TEST(LzhufCompress, CompressesRepetitiveDataWell) {
 TEST(LzhufRoundTrip, DamagedStreamStillGivesTheDeclaredSize) {
   Bytes packed = LzhufCompress(Prose(20000));
   for (size_t i = 20; i < packed.size(); i += 37) packed[i] ^= 0x5a;
-  const Expanded e = Expand(packed);
+  const auto e = testing_support::ExpandLzhuf(packed);
   EXPECT_TRUE(e.ok);
   // Exactly the declared size, even where the damage makes a last match run past it.
   EXPECT_EQ(e.data.size(), 20000u);
