@@ -232,6 +232,23 @@ class TestDeviceLink : public QObject {
     QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Warning);
   }
 
+  // A device that stays listed but fails every read: each connection ends at once. It is
+  // opened again after a pause, not in a tight loop, and works again once it reads.
+  void anInstrumentWhoseReadsFailIsReopenedAfterAPause() {
+    TfmMother w;
+    w.Timer1->stop();
+    const uint64_t opened = SimBackendOf(w).Opens();
+    Instrument(w).SetFaults({.failReads = true});
+    QTest::qWait(2500);  // without a pause, hundreds of opens
+    const uint64_t reopened = SimBackendOf(w).Opens() - opened;
+    QVERIFY2(reopened >= 2 && reopened <= 4, qPrintable(QString::number(reopened)));
+
+    Instrument(w).SetFaults({});
+    QTRY_VERIFY(w.ReaderThread() != nullptr && !w.ReaderThread()->Finished());
+    QCOMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    QVERIFY(w.RequestStatus());
+  }
+
   void capturedCodesReachTheList() {
     TfmMother w;
     // Two codes from the instrument, the second long enough to take several reports.

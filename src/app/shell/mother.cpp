@@ -187,6 +187,10 @@ void TfmMother::CreateControls() {
   layout->addWidget(Memo2);
   setCentralWidget(client);
 
+  reopenPause_ = new QTimer(this);
+  reopenPause_->setSingleShot(true);
+  connect(reopenPause_, &QTimer::timeout, this, &TfmMother::HidCtlDeviceChange);
+
   // Attaching the change handler runs the first device check (before Timer1 exists).
   HidCtl = new HidDeviceController(HidDeviceController::BackendFromEnvironment(), this);
   HidCtl->setObjectName(QStringLiteral("HidCtl"));

@@ -262,6 +262,13 @@ class TfmMother : public QMainWindow {
   InstanceChannel instanceChannel_;
   bool shownOnce_ = false;
   bool updating_ = false;
+  // Connections whose readers end sooner than this after they began, twice or more in a
+  // row, are to a device that fails its reads: the next open waits out the rest of this
+  // pause instead of following at once, over and over. (One such end is a quick replug.)
+  static constexpr uint32_t kReopenPauseMs = 1000;
+  uint32_t connectedAt_ = 0;              // TickCount when the current session's reader started
+  int quickEnds_ = 0;                     // connections in a row whose reader ended that soon
+  QTimer* reopenPause_ = nullptr;         // single shot: the device check after the pause
   std::deque<uint32_t> deferredSlots_;    // ring slots posted during an update, oldest first
   bool readerEndedDuringUpdate_ = false;  // handled once the update is over
   QString accessNotice_;                  // the notice in the last status panel, or empty

@@ -61,10 +61,17 @@ void TfmMother::HidCtlDeviceChange() {
   // A reader that has ended means the instrument went away, even when a quick replug has
   // brought it back under the same path before the device list was read again.
   if (Session && (!HidCtl->IsPlugged(Session->Device()) || Session->ReaderEnded())) {
+    const uint32_t lasted = TickCount() - connectedAt_;
+    quickEnds_ = Session->ReaderEnded() && lasted < kReopenPauseMs ? quickEnds_ + 1 : 0;
+    if (quickEnds_ >= 2) reopenPause_->start(static_cast<int>(kReopenPauseMs - lasted));
     ReleaseDevice();
     DeviceStatus.Clear();
   }
   if (Session) return;  // still attached: nothing changes
+  if (reopenPause_->isActive()) {
+    SetStatusPanelText(0, QStringLiteral("设备未连接"));
+    return;
+  }
 
   // A device opened again is a new connection, whatever its path.
   std::unique_ptr<HidDevice> device = HidCtl->CheckOutByCallback(MatchInstrument);
@@ -80,6 +87,7 @@ void TfmMother::HidCtlDeviceChange() {
     QCoreApplication::postEvent(this, new ReaderEndedEvent);
   });
   if (!reading) return;  // another instance reads it; the device stays checked out
+  connectedAt_ = TickCount();
   if (Timer1 != nullptr) Timer1->start();
 }
 

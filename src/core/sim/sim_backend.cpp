@@ -55,6 +55,7 @@ std::unique_ptr<HidDevice> SimBackend::Open(const HidDeviceInfo& info) {
   if (info.path != kSimDevicePath || refusal_ != OpenRefusal::None) return nullptr;
   const uint64_t session = instrument_->Session();
   if (session == 0) return nullptr;
+  ++opens_;
   return std::make_unique<SimDevice>(instrument_, session);
 }
 

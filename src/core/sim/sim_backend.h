@@ -35,12 +35,16 @@ class SimBackend final : public HidBackend {
   enum class OpenRefusal { None, NoAccess, Failure };
   void RefuseOpen(OpenRefusal refusal) { refusal_ = refusal; }
 
+  // Devices opened so far.
+  uint64_t Opens() const { return opens_; }
+
   SimInstrument& Instrument() { return *instrument_; }
   std::shared_ptr<SimInstrument> SharedInstrument() { return instrument_; }
 
  private:
   std::shared_ptr<SimInstrument> instrument_;
   std::atomic<OpenRefusal> refusal_{OpenRefusal::None};
+  std::atomic<uint64_t> opens_{0};
 };
 
 // The options of the demo instrument: a code every 1-2 s, a log line every 8-20 s, and a

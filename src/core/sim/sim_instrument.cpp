@@ -180,7 +180,7 @@ HidDevice::ReadResult SimInstrument::HostRead(uint64_t session, std::span<uint8_
   std::unique_lock lock(mutex_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
   for (;;) {
-    if (stop_ || session == 0 || session != session_) return HidDevice::ReadResult::Failed;
+    if (stop_ || session == 0 || session != session_ || faults_.failReads) return HidDevice::ReadResult::Failed;
     if (!ready_.empty()) {
       std::copy(ready_.front().begin(), ready_.front().end(), body.begin());
       ready_.pop_front();

@@ -50,6 +50,7 @@ struct SimFaults {
   uint32_t duplicateEvery = 0;  // every Nth input report arrives twice
   uint32_t corruptEvery = 0;    // every Nth input report arrives with its byte 0 inverted
   bool ignoreHost = false;      // output reports are accepted but never acted on (a hung instrument)
+  bool failReads = false;       // every read fails at once while plugged (a listed but broken device)
 };
 
 // What the instrument has done, for tests and the CLI.
