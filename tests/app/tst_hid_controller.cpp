@@ -71,30 +71,34 @@ HidDeviceInfo InstrumentAt(const char* path) {
 
 class TestHidController : public QObject {
   Q_OBJECT
+
+  // Each case gets an empty folder: the udev daemon's control socket is looked for in it.
+  std::unique_ptr<QTemporaryDir> dir_;
+  QByteArray ControlPath() const { return (dir_->path() + "/control").toLocal8Bit(); }
+
  private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+  }
+
   void pollsEverySecondWithoutAUdevDaemon() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray missing = (dir.path() + "/control").toLocal8Bit();
+    const QByteArray missing = ControlPath();
     HidDeviceController controller(std::make_unique<SilentBackend>(), nullptr, missing.constData());
     QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollMs);
   }
 
   void pollsOnlyAsASafetyNetBesideARunningUdevDaemon() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QFile control(dir.path() + "/control");  // stands for the daemon's socket
+    const QByteArray path = ControlPath();
+    QFile control(QString::fromLocal8Bit(path));  // stands for the daemon's socket
     QVERIFY(control.open(QIODevice::WriteOnly));
     control.close();
-    const QByteArray path = control.fileName().toLocal8Bit();
     HidDeviceController controller(std::make_unique<SilentBackend>(), nullptr, path.constData());
     QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollWithMonitorMs);
   }
 
   void theLookFindsChangesNobodyAnnounced() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray missing = (dir.path() + "/control").toLocal8Bit();
+    const QByteArray missing = ControlPath();
     auto owned = std::make_unique<SilentBackend>();
     SilentBackend& backend = *owned;
     backend.Set({Device("a")});
@@ -116,9 +120,7 @@ class TestHidController : public QObject {
   // though the list stays the same (granting access rights changes no list); once it is
   // open, or while no instrument is there, only changes of the list count.
   void anInstrumentThatCannotBeOpenedIsRetriedAtEveryCheck() {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QByteArray missing = (dir.path() + "/control").toLocal8Bit();
+    const QByteArray missing = ControlPath();
     auto owned = std::make_unique<SilentBackend>();
     SilentBackend& backend = *owned;
     backend.Set({Device("keyboard")});
