@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli.h"
-#include "cli/lib/code_check.h"
+#include "cli/lib/check_report.h"
 #include "cli/lib/code_output.h"
 #include "cli/lib/stop_signal.h"
 #include "core/device/code_record.h"
@@ -22,7 +22,7 @@ constexpr const char* kCheckUsage = "monitor --expect EXPECTED.csv [--timeout S]
 // Checks the captures against the expected list; 0 when every expected code passed.
 int RunCheck(InstrumentSession& session, const MonitorOptions& options, std::vector<ExpectedCode> expected) {
   using Clock = std::chrono::steady_clock;
-  CodeCheck check(std::move(expected), options.anyOrder);
+  CheckReport check(std::move(expected), options.anyOrder);
   const auto timeout =
       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options.timeoutSeconds));
   auto deadline = Clock::now() + timeout;

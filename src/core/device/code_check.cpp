@@ -1,14 +1,13 @@
-#include "cli/lib/code_check.h"
+#include "core/device/code_check.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
-#include "cli/lib/code_output.h"
 #include "core/base/csv.h"
 #include "core/base/gbk.h"
 
-namespace zi516::cli {
+namespace zi516 {
 namespace {
 
 std::string_view Trimmed(std::string_view s) {
@@ -89,79 +88,101 @@ std::optional<std::vector<ExpectedCode>> ParseExpectedCodes(std::string_view tex
   return list;
 }
 
-std::string Mismatch(const ExpectedCode& expected, const CodeRecord& record) {
-  if (Trimmed(GbkToUtf8Lossy(record.formatText)) != expected.format) return "format differs";
-  if (Trimmed(GbkToUtf8Lossy(record.fullCode)) != expected.fullCode) return "full code differs";
+CodeMismatch FindMismatch(const ExpectedCode& expected, const CodeRecord& record) {
+  using Kind = CodeMismatch::Kind;
+  if (Trimmed(GbkToUtf8Lossy(record.formatText)) != expected.format) return {Kind::kFormat};
+  if (Trimmed(GbkToUtf8Lossy(record.fullCode)) != expected.fullCode) return {Kind::kFullCode};
   if ((expected.carrierMinKhz || expected.carrierMaxKhz) && record.carrier == kCarrierNotMeasured)
-    return "carrier not measured";
+    return {Kind::kCarrierNotMeasured};
   const double carrier = record.carrier / 100.0;
   if (expected.carrierMinKhz && carrier < *expected.carrierMinKhz - kTolerance)
-    return "carrier below " + Decimals(*expected.carrierMinKhz) + " kHz";
+    return {Kind::kCarrierBelow, *expected.carrierMinKhz, carrier};
   if (expected.carrierMaxKhz && carrier > *expected.carrierMaxKhz + kTolerance)
-    return "carrier above " + Decimals(*expected.carrierMaxKhz) + " kHz";
-  if (expected.minAmplitudeV && record.amplitude / 1000.0 < *expected.minAmplitudeV - kTolerance)
-    return "amplitude below " + Decimals(*expected.minAmplitudeV) + " V";
+    return {Kind::kCarrierAbove, *expected.carrierMaxKhz, carrier};
+  const double amplitude = record.amplitude / 1000.0;
+  if (expected.minAmplitudeV && amplitude < *expected.minAmplitudeV - kTolerance)
+    return {Kind::kAmplitudeBelow, *expected.minAmplitudeV, amplitude};
   return {};
 }
 
-CodeCheck::CodeCheck(std::vector<ExpectedCode> expected, bool anyOrder)
-    : expected_(std::move(expected)), anyOrder_(anyOrder), result_(expected_.size()) {}
-
-std::string CodeCheck::Line(bool pass, size_t index, const std::string& captured) const {
-  const ExpectedCode& e = expected_[index];
-  return std::string(pass ? "PASS" : "FAIL") + "  " + std::to_string(index + 1) + "/" +
-         std::to_string(expected_.size()) + "  " + e.format + " " + e.fullCode + "  <-  " + captured;
+std::string MismatchText(const CodeMismatch& why) {
+  using Kind = CodeMismatch::Kind;
+  switch (why.kind) {
+    case Kind::kNone: return {};
+    case Kind::kFormat: return "format differs";
+    case Kind::kFullCode: return "full code differs";
+    case Kind::kCarrierNotMeasured: return "carrier not measured";
+    case Kind::kCarrierBelow: return "carrier below " + Decimals(why.bound) + " kHz";
+    case Kind::kCarrierAbove: return "carrier above " + Decimals(why.bound) + " kHz";
+    case Kind::kAmplitudeBelow: return "amplitude below " + Decimals(why.bound) + " V";
+  }
+  return {};
 }
 
-std::string CodeCheck::Captured(const CodeRecord& record, std::string_view time) {
+std::string Mismatch(const ExpectedCode& expected, const CodeRecord& record) {
+  return MismatchText(FindMismatch(expected, record));
+}
+
+CodeCheck::CodeCheck(std::vector<ExpectedCode> expected, bool anyOrder)
+    : expected_(std::move(expected)), anyOrder_(anyOrder), rows_(expected_.size()) {}
+
+CodeCheck::Judgement CodeCheck::Captured(const CodeRecord& record, std::string_view time) {
   if (Done()) return {};
-  const std::string captured = CodeLine(MonitorFormat::Text, record, time);
+  auto judge = [&](size_t index, CodeMismatch why) {
+    Row& row = rows_[index];
+    row.passed = !why;
+    row.captured = record;
+    row.time = std::string(time);
+    row.why = why;
+    return Judgement{why ? Outcome::kFail : Outcome::kPass, index, why};
+  };
   if (!anyOrder_) {
     const size_t index = next_++;
-    const std::string why = Mismatch(expected_[index], record);
-    result_[index] = why.empty();
-    return Line(why.empty(), index, why.empty() ? captured : captured + "  (" + why + ")");
+    return judge(index, FindMismatch(expected_[index], record));
   }
   for (size_t i = 0; i < expected_.size(); ++i) {
-    if (!result_[i] && Mismatch(expected_[i], record).empty()) {
-      result_[i] = true;
-      return Line(true, i, captured);
-    }
+    if (!rows_[i].passed && !FindMismatch(expected_[i], record)) return judge(i, {});
   }
-  return "EXTRA  " + captured;
+  return Judgement{Outcome::kExtra, 0, {}};
 }
 
-std::vector<std::string> CodeCheck::TimedOut(double seconds) {
-  std::vector<std::string> lines;
-  const std::string nothing = "nothing within " + Decimals(seconds) + " s";
+std::vector<size_t> CodeCheck::TimedOut() {
+  std::vector<size_t> failed;
   for (size_t i = anyOrder_ ? 0 : next_; i < expected_.size(); ++i) {
-    if (result_[i]) continue;
-    result_[i] = false;
-    lines.push_back(Line(false, i, nothing));
+    if (rows_[i].passed) continue;
+    rows_[i].passed = false;
+    failed.push_back(i);
     if (!anyOrder_) {
       next_ = i + 1;
       break;
     }
   }
-  return lines;
+  return failed;
 }
 
 bool CodeCheck::Done() const {
-  for (const auto& r : result_)
-    if (!r) return false;
+  for (const auto& r : rows_)
+    if (!r.passed) return false;
   return true;
 }
 
 bool CodeCheck::AllPassed() const {
-  for (const auto& r : result_)
-    if (!r || !*r) return false;
+  for (const auto& r : rows_)
+    if (!r.passed || !*r.passed) return false;
   return true;
 }
 
-std::string CodeCheck::Summary() const {
+size_t CodeCheck::PassedCount() const {
   size_t passed = 0;
-  for (const auto& r : result_) passed += r && *r ? 1 : 0;
-  return std::to_string(passed) + " of " + std::to_string(expected_.size()) + " expected codes passed";
+  for (const auto& r : rows_) passed += r.passed && *r.passed ? 1 : 0;
+  return passed;
 }
 
-}  // namespace zi516::cli
+std::optional<size_t> CodeCheck::Awaited() const {
+  if (!anyOrder_) return next_ < expected_.size() ? std::optional<size_t>(next_) : std::nullopt;
+  for (size_t i = 0; i < rows_.size(); ++i)
+    if (!rows_[i].passed) return i;
+  return std::nullopt;
+}
+
+}  // namespace zi516

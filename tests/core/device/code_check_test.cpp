@@ -1,12 +1,10 @@
-// monitor --expect: the expected list, the match of one capture, and the check of a list in
-// order and in any order.
-#include "cli/lib/code_check.h"
+// The check against an expected list: the list, the match of one capture, and the check of
+// a list in order and in any order, as results the program and zi516-cli both put in words.
+#include "core/device/code_check.h"
 
 #include <gtest/gtest.h>
 
-#include "cli/lib/code_output.h"
-
-namespace zi516::cli {
+namespace zi516 {
 namespace {
 
 constexpr const char* kTime = "2024-03-05 07:08:09.010";
@@ -79,62 +77,88 @@ TEST(Mismatch, NamesTheFirstReason) {
   EXPECT_EQ(Mismatch(open, Record("\xB8\xF1\xCA\xBD", "1", kCarrierNotMeasured, 0)), "");
 }
 
+TEST(FindMismatch, GivesTheBoundAndTheCapturedValue) {
+  using Kind = CodeMismatch::Kind;
+  const ExpectedCode e{"NEC", "00FF", 37.0, 39.0, 1.0};
+  struct Case {
+    CodeRecord record;
+    Kind kind;
+    double bound, actual;
+  };
+  const Case cases[] = {
+      {Record("NEC", "00FF"), Kind::kNone, 0, 0},
+      {Record("NEC", "00FF", 3620), Kind::kCarrierBelow, 37.0, 36.2},
+      {Record("NEC", "00FF", 3950), Kind::kCarrierAbove, 39.0, 39.5},
+      {Record("NEC", "00FF", 3800, 450), Kind::kAmplitudeBelow, 1.0, 0.45},
+      {Record("NEC", "00FF", kCarrierNotMeasured), Kind::kCarrierNotMeasured, 0, 0},
+  };
+  for (const auto& c : cases) {
+    const CodeMismatch why = FindMismatch(e, c.record);
+    EXPECT_EQ(why.kind, c.kind) << c.record.carrier;
+    EXPECT_DOUBLE_EQ(why.bound, c.bound) << c.record.carrier;
+    EXPECT_DOUBLE_EQ(why.actual, c.actual) << c.record.carrier;
+  }
+}
+
+// A sequence of events and the state each one leaves: the outcome of a capture, the
+// codes a time-out failed, the awaited code and whether the check is done.
+struct Step {
+  const char* code;  // captured full code (format NEC), or null for a time-out
+  CodeCheck::Outcome outcome;
+  std::vector<size_t> timedOut;
+  std::optional<size_t> awaited;
+  bool done;
+};
+
+void RunSteps(CodeCheck& check, const std::vector<Step>& steps) {
+  using O = CodeCheck::Outcome;
+  for (size_t n = 0; n < steps.size(); ++n) {
+    const Step& s = steps[n];
+    if (s.code) {
+      EXPECT_EQ(check.Captured(Record("NEC", s.code), kTime).outcome, s.outcome) << "step " << n;
+    } else {
+      EXPECT_EQ(check.TimedOut(), s.timedOut) << "step " << n;
+      EXPECT_EQ(s.outcome, O::kIgnored);
+    }
+    EXPECT_EQ(check.Awaited(), s.awaited) << "step " << n;
+    EXPECT_EQ(check.Done(), s.done) << "step " << n;
+  }
+}
+
 TEST(CodeCheck, InOrderJudgesEachCaptureAgainstTheAwaitedCode) {
+  using O = CodeCheck::Outcome;
   CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
-  EXPECT_EQ(check.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/3  NEC 1  <-  ", 0), 0u);
-  // The second press gave code 3: code 2 fails with what was captured and why.
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime),
-            "FAIL  2/3  NEC 2  <-  " + CodeLine(MonitorFormat::Text, Record("NEC", "3"), kTime) +
-                "  (full code differs)");
-  EXPECT_FALSE(check.Done());
-  EXPECT_EQ(check.TimedOut(2.5), std::vector<std::string>{"FAIL  3/3  NEC 3  <-  nothing within 2.50 s"});
-  EXPECT_TRUE(check.Done());
+  EXPECT_EQ(check.Awaited(), 0u);
+  RunSteps(check, {{"1", O::kPass, {}, 1, false},
+              {"3", O::kFail, {}, 2, false},  // the second press gave code 3: code 2 fails
+              {nullptr, O::kIgnored, {2}, std::nullopt, true},
+              {"2", O::kIgnored, {}, std::nullopt, true}});  // done: nothing more is judged
+  const auto& rows = check.Rows();
+  EXPECT_EQ(rows[1].why.kind, CodeMismatch::Kind::kFullCode);
+  ASSERT_TRUE(rows[1].captured);
+  EXPECT_EQ(rows[1].captured->fullCode, "3");  // what came instead is kept with the row
+  EXPECT_EQ(rows[1].time, kTime);
+  EXPECT_FALSE(rows[2].captured);  // nothing came for the last one
+  EXPECT_EQ(check.PassedCount(), 1u);
   EXPECT_FALSE(check.AllPassed());
-  EXPECT_EQ(check.Summary(), "1 of 3 expected codes passed");
-  EXPECT_EQ(check.Captured(Record("NEC", "2"), kTime), "");  // done: nothing more is judged
 }
 
 TEST(CodeCheck, AnyOrderPassesEachCodeOnceAndReportsExtras) {
+  using O = CodeCheck::Outcome;
   CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime).rfind("PASS  3/3", 0), 0u);
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime).rfind("EXTRA  ", 0), 0u);  // already passed
-  EXPECT_EQ(check.Captured(Record("RC5", "9"), kTime).rfind("EXTRA  ", 0), 0u);
-  EXPECT_EQ(check.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/3", 0), 0u);
-  EXPECT_FALSE(check.Done());
-  EXPECT_EQ(check.TimedOut(1), std::vector<std::string>{"FAIL  2/3  NEC 2  <-  nothing within 1.00 s"});
-  EXPECT_TRUE(check.Done());
-  EXPECT_EQ(check.Summary(), "2 of 3 expected codes passed");
+  RunSteps(check, {{"3", O::kPass, {}, 0, false},
+              {"3", O::kExtra, {}, 0, false},  // already passed
+              {"9", O::kExtra, {}, 0, false},
+              {"1", O::kPass, {}, 1, false},
+              {nullptr, O::kIgnored, {1}, std::nullopt, true}});
+  EXPECT_EQ(check.PassedCount(), 2u);
 
-  CodeCheck all(List("NEC,1,,,\nNEC,1,,,\n"), true);  // a code listed twice needs two presses
-  EXPECT_EQ(all.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/2", 0), 0u);
-  EXPECT_FALSE(all.Done());
-  EXPECT_EQ(all.Captured(Record("NEC", "1"), kTime).rfind("PASS  2/2", 0), 0u);
+  CodeCheck twice(List("NEC,1,,,\nNEC,1,,,\nNEC,2,,,\n"), true);  // a code listed twice needs two presses
+  RunSteps(twice, {{"1", O::kPass, {}, 1, false},
+              {nullptr, O::kIgnored, {1, 2}, std::nullopt, true}});  // every open code fails at once
+  CodeCheck all(List("NEC,1,,,\nNEC,1,,,\n"), true);
+  RunSteps(all, {{"1", O::kPass, {}, 1, false}, {"1", O::kPass, {}, std::nullopt, true}});
   EXPECT_TRUE(all.AllPassed());
 }
-
-TEST(ParseMonitorArgs, ExpectTakesItsOwnOptions) {
-  std::string error;
-  auto o = ParseMonitorArgs({"--expect", "list.csv", "--timeout=2.5", "--any-order"}, error);
-  ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->expectPath, "list.csv");
-  EXPECT_EQ(o->timeoutSeconds, 2.5);
-  EXPECT_TRUE(o->anyOrder);
-  o = ParseMonitorArgs({"--expect", "list.csv"}, error);
-  ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->timeoutSeconds, 30);
-  EXPECT_FALSE(o->anyOrder);
-  const std::vector<std::vector<std::string>> bad = {
-      {"--expect", "l.csv", "--count", "2"},
-      {"--expect", "l.csv", "--format", "csv"},
-      {"--expect", "l.csv", "--seconds", "1"},
-      {"--timeout", "2"},
-      {"--any-order"},
-      {"--expect"},
-      {"--expect="},
-      {"--expect", "l.csv", "--timeout", "0"},
-  };
-  for (const auto& args : bad) EXPECT_FALSE(ParseMonitorArgs(args, error)) << args[0] << " " << args.size();
-}
-
 }  // namespace
-}  // namespace zi516::cli
+}  // namespace zi516
