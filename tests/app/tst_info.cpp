@@ -129,6 +129,82 @@ class TestInfo : public QObject {
     QCOMPARE(TfmInfo::KeepInside(TfmInfo::kDesignedFrame, available), expected);
   }
 
+  void controlsFitTheClientArea_data() {
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("designedClient");
+    QTest::addColumn<QRect>("memo");
+    QTest::addColumn<QRect>("check");
+    QTest::addColumn<QRect>("plot");
+    const QRect memo = TfmInfo::kDesignedMemo, check = TfmInfo::kDesignedCheck, plot = TfmInfo::kDesignedPlot;
+    const QSize designed(1856, 534);  // 1872 × 573 less a Windows frame
+    QTest::newRow("as designed") << designed << designed << memo << check << plot;
+    QTest::newRow("larger: still as designed") << QSize(2400, 900) << designed << memo << check << plot;
+    QTest::newRow("no frame yet") << QSize(1872, 573) << QSize(1872, 573) << memo << check << plot;
+    // QT_SCALE_FACTOR=2 on 1280 × 1024: 640 × 512, less a 2-pixel border and a 24-pixel title.
+    QTest::newRow("640 x 512 screen") << QSize(636, 486) << QSize(1868, 547) << memo.adjusted(0, 0, 0, -61)
+                                      << check.translated(0, -61) << QRect(16, 339, 601, 137);
+    QTest::newRow("narrower only") << QSize(1276, 534) << designed << memo << check << QRect(16, 400, 1253, 137);
+    QTest::newRow("lower only") << QSize(1856, 500) << designed << memo.adjusted(0, 0, 0, -34)
+                                << check.translated(0, -34) << QRect(16, 366, 1833, 137);
+    QTest::newRow("too low for the memo alone")
+        << QSize(1856, 200) << designed << QRect(16, 16, 545, 60) << check.translated(0, -277)
+        << QRect(16, 123, 1833, 80);
+    QTest::newRow("tiny") << QSize(100, 100) << designed << QRect(16, 16, 120, 60) << check.translated(0, -277)
+                          << QRect(16, 123, 100, 40);
+  }
+  void controlsFitTheClientArea() {
+    QFETCH(QSize, client);
+    QFETCH(QSize, designedClient);
+    QFETCH(QRect, memo);
+    QFETCH(QRect, check);
+    QFETCH(QRect, plot);
+    QCOMPARE(TfmInfo::LayOut(client, designedClient), (TfmInfo::Layout{memo, check, plot}));
+  }
+
+  void aNarrowWindowShowsTheDesignedSamplesAndTheMeasurement() {
+    // 1833 low samples, then high ones: the designed plot shows the low ones only, a line
+    // along the bottom row from edge to edge.
+    std::vector<uint16_t> samples = SquareWave(5000, 26);
+    std::fill(samples.begin() + kBoxWidth, samples.end(), uint16_t{4094});
+    TfmInfo info;
+    info.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&info));
+    info.resize(info.width() - 700, info.height() - 50);
+    const QSize frame = info.frameGeometry().size() - info.geometry().size();
+    const TfmInfo::Layout expected = TfmInfo::LayOut(info.size(), TfmInfo::kDesignedFrame.size() - frame);
+    QCOMPARE(expected.plot.width(), kBoxWidth - 700);
+    TCarrierWaveBox* box = info.pbCarrierWave;
+    QCOMPARE(box->geometry(), expected.plot);
+    QCOMPARE(info.Memo1->geometry(), expected.memo);
+    QCOMPARE(info.cbTransmitWave->geometry(), expected.check);
+    QVERIFY(info.rect().contains(box->geometry()));
+    QCOMPARE(box->View(), (WaveView{0, double(kBoxWidth - 700) / kBoxWidth}));
+    box->SetSamples(samples);
+    QVERIFY(box->Measurement().valid);
+    const QImage shown = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown.size(), expected.plot.size());
+    // The carrier reaches the right edge (below the measurement line); none of the high
+    // samples after it is drawn.
+    const int low = TCarrierWaveBox::SampleRow(200, shown.height());
+    const int top = TCarrierWaveBox::SampleRow(4094, shown.height());
+    bool reached = false;  // a low half-period among the last columns (16 of them a period)
+    for (int x = shown.width() - 17; x < shown.width(); ++x) reached |= shown.pixel(x, low) == kRed;
+    QVERIFY(reached);
+    for (int x = 1; x < shown.width() - 2; ++x)
+      QVERIFY2(shown.pixel(x, top) != kRed, qPrintable(QString::number(x)));
+    // The measurement line sits in the top-right corner, inside the box: its grey frame.
+    bool framed = false;
+    for (int x = shown.width() - 12; x < shown.width(); ++x) framed |= shown.pixel(x, 2) == qRgb(160, 160, 160);
+    QVERIFY(framed);
+    // A double click comes back to this fitted view; the window at full size, to the designed one.
+    box->ZoomAt(100, 4);
+    QTest::mouseDClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+    QCOMPARE(box->View(), box->HomeView());
+    info.resize(info.width() + 700, info.height() + 50);
+    QCOMPARE(box->geometry(), TfmInfo::kDesignedPlot);
+    QVERIFY(box->View().Designed());
+  }
+
   void sampleRows_data() {
     QTest::addColumn<int>("sample");
     QTest::addColumn<int>("height");
@@ -494,5 +570,14 @@ class TestInfo : public QObject {
   testing_support::ProgramScratch scratch_;
 };
 
-QTEST_MAIN(TestInfo)
+int main(int argc, char** argv) {
+  // The window is designed 1872 pixels wide: the tests get a screen that holds it, while
+  // the narrow case is taken by resizing.
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ZI516_SOURCE_DIR "/tests/app/wide_screen.json");
+  QApplication app(argc, argv);
+  TestInfo test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "tst_info.moc"

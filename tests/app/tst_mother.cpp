@@ -25,6 +25,7 @@
 #include "app/shell/dialogs.h"
 #include "app/shell/glyphs.h"
 #include "app/shell/mother.h"
+#include "app/shell/screen_area.h"
 #include "app/shell/single_instance.h"
 #include "app/ui/menu_painter.h"
 #include "app/ui/newabout.h"
@@ -295,6 +296,25 @@ class TestMother : public QObject {
     QVERIFY(!w.Timer1->isActive());
     QTest::qWait(1300);
     QCOMPARE(ticks.size(), 1);
+  }
+
+  void firstPlaceCentredAndKeptOnTheScreen_data() {
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("1920 x 1040: centred") << QRect(0, 0, 1920, 1040) << QRect(630, 231, 660, 577);
+    QTest::newRow("fits exactly") << QRect(0, 0, 660, 577) << QRect(0, 0, 660, 577);
+    // 200% on 1920 × 1080 with a 24-pixel panel; QT_SCALE_FACTOR=2 on 1280 × 1024.
+    QTest::newRow("960 x 516 below a panel") << QRect(0, 24, 960, 516) << QRect(150, 24, 660, 516);
+    QTest::newRow("640 x 512") << QRect(0, 0, 640, 512) << QRect(0, 0, 640, 512);
+    QTest::newRow("second screen, left of the first") << QRect(-800, 0, 800, 600) << QRect(-730, 11, 660, 577);
+    QTest::newRow("odd remainder") << QRect(10, 10, 661, 578) << QRect(10, 10, 660, 577);
+  }
+  void firstPlaceCentredAndKeptOnTheScreen() {
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect placed = CentredInside(QSize(TfmMother::kOuterWidth, TfmMother::kOuterHeight), available);
+    QCOMPARE(placed, expected);
+    QVERIFY(available.contains(placed));
   }
 
   void dialogSettings() {

@@ -9,14 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -31,6 +29,7 @@
 #include "app/device/hid_controller.h"
 #include "app/shell/build_settings.h"
 #include "app/shell/glyphs.h"
+#include "app/shell/screen_area.h"
 #include "app/ui/fonts.h"
 #include "app/ui/menu_painter.h"
 #include "app/ui/newabout.h"
@@ -58,12 +57,6 @@ constexpr int kStatusPanelWidths[] = {100, 100};  // the last panel takes the re
 constexpr int kMemoHeight = 127;
 constexpr int kMemoTextMargin = 2;
 constexpr int kTimer1IntervalMs = 1000;
-// How long to wait for a window manager's frame: 100 looks 50 ms apart, a nudge every 5.
-constexpr int kFrameWatchIntervalMs = 50;
-constexpr int kFrameWatchLooks = 100;
-constexpr int kFrameNudgeEvery = 5;
-// A frame thicker than this (title bar and borders together) is a reading taken mid-way.
-constexpr int kMaxFrameThickness = 200;
 
 }  // namespace
 
@@ -315,7 +308,7 @@ void TfmMother::FitMemoToItsLines() {
 void TfmMother::FormShow() {
   FitOuterSizeAndCentre();
   if (fittedFrame_ == QSize(0, 0)) {
-    WatchForTheFrame();
+    zi516::WatchForTheFrame(this, [this] { FitOuterSizeAndCentre(); });
   }
   // The splash stays up at least its minimum time; the wait polls the tick on purpose,
   // neither sleeping nor running the event loop.
@@ -338,38 +331,15 @@ void TfmMother::FormDestroy() {
 
 void TfmMother::FitOuterSizeAndCentre() {
   // Qt sizes the client area; take the frame the window system adds off the outer size.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(kOuterWidth - frame.width(), kOuterHeight - frame.height());
-  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = s->availableGeometry();
-    move(area.x() + (area.width() - kOuterWidth) / 2, area.y() + (area.height() - kOuterHeight) / 2);
-  }
+  // On a screen smaller than the design (in logical pixels, as at 200% scaling) the window
+  // is made smaller and kept inside, so its title bar and menu stay within reach.
+  const QSize frame = FrameAround(this);
+  const QSize designed(kOuterWidth, kOuterHeight);
+  const QRect area = AvailableArea(this);
+  const QRect outer = area.isEmpty() ? QRect(frameGeometry().topLeft(), designed) : CentredInside(designed, area);
+  resize(outer.size() - frame);
+  move(outer.topLeft());
   fittedFrame_ = frame;
-}
-
-void TfmMother::WatchForTheFrame() {
-  // An X11 window manager frames the window only after it is shown, and Qt learns the
-  // frame's size without an event of its own: look a few times, fit again once it shows.
-  // While the manager is still building its frame Qt may see a frame of nonsense size
-  // (negative, or the whole screen); such a reading is passed over. Qt reads the frame
-  // again only after the window system reports a geometry change, which a manager that
-  // keeps the window in place never sends: a 1-pixel nudge now and then asks for one.
-  frameWatch_ = new QTimer(this);
-  frameWatch_->setInterval(kFrameWatchIntervalMs);
-  connect(frameWatch_, &QTimer::timeout, this, [this, look = 0]() mutable {
-    ++look;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const bool framed = frame.width() >= 0 && frame.height() > 0 && frame.width() <= kMaxFrameThickness &&
-                        frame.height() <= kMaxFrameThickness;
-    if (framed || look == kFrameWatchLooks) {
-      FitOuterSizeAndCentre();  // without a frame this also undoes the nudges
-      frameWatch_->deleteLater();
-      frameWatch_ = nullptr;
-    } else if (look % kFrameNudgeEvery == 0) {
-      resize(width(), height() + ((look / kFrameNudgeEvery) % 2 == 1 ? 1 : -1));
-    }
-  });
-  frameWatch_->start();
 }
 
 void TfmMother::showEvent(QShowEvent* event) {

@@ -246,7 +246,6 @@ class TfmMother : public QMainWindow {
   void FormDestroy();
   void FitOuterSizeAndCentre();
   void FitMemoToItsLines();
-  void WatchForTheFrame();
   void RestoreAndRaise();
   void ReleaseDevice();
   void LoadRecentFiles();
@@ -274,9 +273,8 @@ class TfmMother : public QMainWindow {
   QString accessNotice_;                  // the notice in the last status panel, or empty
   std::string accessNoticePath_;          // the device it is about
   QString accessCommand_;                 // what a click on the notice copies, or empty
-  // The frame the last fit took off the outer size, and the watch for a later frame.
+  // The frame the last fit took off the outer size (none: a later frame is watched for).
   QSize fittedFrame_;
-  QTimer* frameWatch_ = nullptr;
 };
 
 // The main window, created at start-up; null until then.

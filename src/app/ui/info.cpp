@@ -4,11 +4,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QSettings>
 #include <QShowEvent>
 #include <QTextBlock>
@@ -22,6 +20,7 @@
 
 #include "app/shell/application.h"
 #include "app/shell/mother.h"
+#include "app/shell/screen_area.h"
 #include "app/testfiles/transfer_texts.h"
 #include "app/ui/fonts.h"
 #include "app/ui/menu_painter.h"
@@ -60,7 +59,13 @@ void TCarrierWaveBox::SetSampleRate(double hz) {
 
 double TCarrierWaveBox::MinScale() const {
   const double n = double(samples_.size());
-  return n > 0 ? std::min(1.0, width() / n) : 1.0;
+  return std::min(home_.scale, n > 0 ? std::min(1.0, width() / n) : 1.0);
+}
+
+void TCarrierWaveBox::SetHomeView(WaveView home) {
+  const bool atHome = view_ == home_;
+  home_ = home;
+  if (atHome) SetView(home_);
 }
 
 void TCarrierWaveBox::SetView(WaveView view) {
@@ -105,7 +110,7 @@ void TCarrierWaveBox::Draw(QPainter& painter, QSize size, std::span<const uint16
         std::llround(std::ceil(view.first + std::max(size.width(), 0) / view.scale)) + 1, 0, n - 1);
     QList<QPoint> points;
     points.reserve(qsizetype(to - from) + 2);
-    if (view.Designed()) points.append(QPoint(0, 0));
+    if (view.first == 0 && view.scale <= 1) points.append(QPoint(0, 0));
     for (long long i = from; i <= to; ++i)
       points.append(QPoint(int(std::lround((double(i) - view.first) * view.scale)),
                            SampleRow(samples[size_t(i)], size.height())));
@@ -249,7 +254,7 @@ void TCarrierWaveBox::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TCarrierWaveBox::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton) SetView({});
+  if (event->button() == Qt::LeftButton) SetView(home_);
 }
 
 void TCarrierWaveBox::leaveEvent(QEvent* event) {
@@ -280,7 +285,7 @@ TfmInfo::TfmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   Memo1 = new QTextEdit(this);
   Memo1->setObjectName("Memo1");
-  Memo1->setGeometry(16, 16, 545, 337);
+  Memo1->setGeometry(kDesignedMemo);
   Memo1->setAcceptRichText(false);
   Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -288,12 +293,12 @@ TfmInfo::TfmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   cbTransmitWave = new QCheckBox(QStringLiteral("接收波形数据"), this);
   cbTransmitWave->setObjectName("cbTransmitWave");
-  cbTransmitWave->setGeometry(16, 372, 145, 17);
+  cbTransmitWave->setGeometry(kDesignedCheck);
   connect(cbTransmitWave, &QCheckBox::clicked, this, &TfmInfo::cbTransmitWaveClick);
 
   pbCarrierWave = new TCarrierWaveBox(this);
   pbCarrierWave->setObjectName("pbCarrierWave");
-  pbCarrierWave->setGeometry(16, 400, 1833, 137);
+  pbCarrierWave->setGeometry(kDesignedPlot);
   pbCarrierWave->SetSampleRate(SampleRateSetting());
 }
 
@@ -305,23 +310,44 @@ double TfmInfo::SampleRateSetting() {
   return ok && hz > 0 && std::isfinite(hz) ? hz : 0;
 }
 
-QRect TfmInfo::KeepInside(QRect frame, QRect available) {
-  frame.setWidth(std::min(frame.width(), available.width()));
-  frame.setHeight(std::min(frame.height(), available.height()));
-  frame.moveLeft(std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()));
-  frame.moveTop(std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
-  return frame;
-}
+QRect TfmInfo::KeepInside(QRect frame, QRect available) { return zi516::KeepInside(frame, available); }
 
 QRect TfmInfo::DesignedFrameOnScreen() const {
-  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-  return s ? KeepInside(kDesignedFrame, s->availableGeometry()) : kDesignedFrame;
+  const QRect area = AvailableArea(this);
+  return area.isEmpty() ? kDesignedFrame : KeepInside(kDesignedFrame, area);
+}
+
+TfmInfo::Layout TfmInfo::LayOut(QSize client, QSize designedClient) {
+  const int lackW = std::max(0, designedClient.width() - client.width());
+  const int lackH = std::max(0, designedClient.height() - client.height());
+  const int memoShrink = std::min(lackH, kDesignedMemo.height() - kMinMemoHeight);
+  Layout l{kDesignedMemo, kDesignedCheck, kDesignedPlot};
+  // The memo keeps its designed left and right margins as far as it can.
+  l.memo.setWidth(std::clamp(client.width() - 2 * kDesignedMemo.left(), kMinMemoWidth, kDesignedMemo.width()));
+  l.memo.setHeight(kDesignedMemo.height() - memoShrink);
+  l.check.translate(0, -memoShrink);
+  l.plot.translate(0, -memoShrink);
+  l.plot.setWidth(std::max(kMinPlotWidth, kDesignedPlot.width() - lackW));
+  l.plot.setHeight(std::max(kMinPlotHeight, kDesignedPlot.height() - (lackH - memoShrink)));
+  return l;
+}
+
+void TfmInfo::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (pbCarrierWave == nullptr) return;  // not yet built
+  const Layout l = LayOut(size(), kDesignedFrame.size() - FrameAround(this));
+  Memo1->setGeometry(l.memo);
+  cbTransmitWave->setGeometry(l.check);
+  pbCarrierWave->setGeometry(l.plot);
+  // A narrower plot shows the samples the designed one shows, drawn closer together.
+  pbCarrierWave->SetHomeView({0, std::min(1.0, double(l.plot.width()) / kDesignedPlot.width())});
 }
 
 void TfmInfo::FitOuterSize() {
   // Qt sizes the client area; take the frame the window system adds off the outer size.
-  const QSize frame = frameGeometry().size() - geometry().size();
-  resize(DesignedFrameOnScreen().size() - frame);
+  const QRect outer = DesignedFrameOnScreen();
+  resize(outer.size() - FrameAround(this));
+  move(outer.topLeft());
 }
 
 void TfmInfo::showEvent(QShowEvent* event) {
@@ -329,20 +355,9 @@ void TfmInfo::showEvent(QShowEvent* event) {
   if (!event->spontaneous() && !placed_) {
     placed_ = true;
     FitOuterSize();
-    move(DesignedFrameOnScreen().topLeft());
-    // The window manager frames the window after it is mapped (keeping the frame where it
-    // was asked to be); fit the size again when it is first exposed, once the frame is known.
-    if (QWindow* w = windowHandle()) w->installEventFilter(this);
+    // The window manager frames the window after it is mapped: fit again once the frame is known.
+    if (FrameAround(this).isNull()) WatchForTheFrame(this, [this] { FitOuterSize(); });
   }
-}
-
-bool TfmInfo::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == windowHandle() && event->type() == QEvent::Expose) {
-    watched->removeEventFilter(this);
-    FitOuterSize();
-    windowHandle()->setFramePosition(DesignedFrameOnScreen().topLeft());
-  }
-  return QWidget::eventFilter(watched, event);
 }
 
 void TfmInfo::PlotCarrierWave(std::span<const uint8_t> payload) {

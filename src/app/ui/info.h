@@ -54,6 +54,12 @@ class TCarrierWaveBox : public QWidget {
   double SampleRate() const { return sampleRateHz_; }
 
   const WaveView& View() const { return view_; }
+  // The view a new box starts in and a double click returns to: the designed one (sample 0
+  // at the left, one pixel a sample) unless the window gives another, e.g. a box narrower
+  // than designed that still shows the designed span of samples. A box at its home view
+  // moves to the new one.
+  void SetHomeView(WaveView home);
+  const WaveView& HomeView() const { return home_; }
   // Shows `view`, its scale kept between fitting all samples in the box (or one pixel per
   // sample, if that is less) and kMaxScale, and its first sample so that the view does not
   // run past the samples' end.
@@ -77,7 +83,8 @@ class TCarrierWaveBox : public QWidget {
   static int32_t SampleRow(uint16_t sample, int32_t height);
   // Draws `samples` into a `size` box at `painter`'s origin: white fill, then a red
   // 1-pixel line through (column of sample i in `view`, SampleRow(sample i)), clipped to
-  // the box. In the designed view the line starts at the box's top-left corner, as the
+  // the box. A view that starts at sample 0 and is not zoomed in (the designed view, or
+  // one fitted to a narrower box) starts the line at the box's top-left corner, as the
   // instrument's plot always did. With no samples the box is white.
   static void Draw(QPainter& painter, QSize size, std::span<const uint16_t> samples,
                    const WaveView& view = {});
@@ -104,7 +111,8 @@ class TCarrierWaveBox : public QWidget {
 
  private:
   void Paint(QPainter& painter, bool withReadout) const;
-  // The least scale: all samples in the box, or one pixel per sample if that is less.
+  // The least scale: all samples in the box, or one pixel per sample if that is less (or
+  // the home view's, if less still).
   double MinScale() const;
   void CopyImage();
 
@@ -112,6 +120,7 @@ class TCarrierWaveBox : public QWidget {
   CarrierMeasurement measurement_;
   double sampleRateHz_ = 0;
   WaveView view_;
+  WaveView home_;
   std::optional<QPoint> pointer_;  // inside the box, while it is there
   std::optional<QPoint> dragFrom_;
   double dragFirst_ = 0;
@@ -149,6 +158,25 @@ class TfmInfo : public QWidget {
   // `frame` moved, and shrunk where needed, so that it lies inside `available`.
   static QRect KeepInside(QRect frame, QRect available);
 
+  // Where the controls go in a client area of `client` size, when the designed window
+  // would have `designedClient` (its outer size less this window system's frame). With
+  // that much room or more, as designed. A narrower window takes what it lacks off the
+  // plot's width (the plot then shows the designed span of samples, scaled); a lower one
+  // takes it off the memo's height first, moving the check box and the plot up, and only
+  // then off the plot's.
+  struct Layout {
+    QRect memo, check, plot;
+    bool operator==(const Layout&) const = default;
+  };
+  static Layout LayOut(QSize client, QSize designedClient);
+  static constexpr QRect kDesignedMemo{16, 16, 545, 337};
+  static constexpr QRect kDesignedCheck{16, 372, 145, 17};
+  static constexpr QRect kDesignedPlot{16, 400, 1833, 137};
+  static constexpr int kMinMemoWidth = 120;
+  static constexpr int kMinMemoHeight = 60;
+  static constexpr int kMinPlotWidth = 100;
+  static constexpr int kMinPlotHeight = 40;
+
   static constexpr int kMaxMemoLines = 200;
 
   // The setting that holds the assumed sample rate of waveforms, in Hz (0: unknown), and
@@ -163,7 +191,7 @@ class TfmInfo : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void LayOutMemo() const;

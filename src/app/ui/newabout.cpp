@@ -3,14 +3,13 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFont>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QUrl>
 #include <QWindow>
 
 #include "app/shell/mother.h"
+#include "app/shell/screen_area.h"
 #include "app/ui/about_links.h"
 #include "app/ui/fonts.h"
 #include "core/firmware/lzhuf.h"
@@ -190,9 +189,10 @@ void TfmAbout::PaintBox1Paint(QPainter& canvas) {
 void TfmAbout::btnCloseClick() { close(); }
 
 void TfmAbout::showEvent(QShowEvent* event) {
-  // Centred on the screen each time it comes up (splash and about box alike).
-  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    move(s->availableGeometry().center() - rect().center());
+  // Centred on the screen each time it comes up (splash and about box alike); on a screen
+  // lower than the window its caption bar, which closes and drags it, stays on the screen.
+  if (const QRect area = AvailableArea(this); !area.isEmpty()) {
+    move(CentredInside(size(), area).topLeft());
   }
   QDialog::showEvent(event);
 }
