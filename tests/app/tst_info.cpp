@@ -10,6 +10,11 @@
 #include <QPainter>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QSet>
 #include <QtTest>
 #include <cmath>
 #include <memory>
@@ -203,6 +208,21 @@ class TestInfo : public QObject {
     info.resize(info.width() + 700, info.height() + 50);
     QCOMPARE(box->geometry(), TfmInfo::kDesignedPlot);
     QVERIFY(box->View().Designed());
+  }
+
+  void aLogLineIsDrawnInOneFace() {
+    TfmInfo info;
+    const QString line = QString::fromUtf8("电池电压: 4.84V  波形发送: 开 (RC5)");
+    info.AppendLogLine(line);
+    // Laid out as the memo lays it out: in its document's font.
+    QTextLayout layout(line, info.Memo1->document()->defaultFont());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QSet<QString> families;
+    for (const QGlyphRun& run : layout.glyphRuns()) families.insert(run.rawFont().familyName());
+    QVERIFY2(families.size() == 1, qPrintable(QStringList(families.begin(), families.end()).join(", ")));
+    QCOMPARE(info.Memo1->font().pixelSize(), TfmInfo::kMemoFontPixels);
   }
 
   void sampleRows_data() {

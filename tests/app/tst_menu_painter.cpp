@@ -175,6 +175,57 @@ class TestMenuPainter : public QObject {
              qPrintable(QString::number(rightmost)));
   }
 
+  void anItemThatOpensASubmenuHasAnArrow_data() {
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<QRgb>("colour");
+    QTest::newRow("plain") << false << false << qRgb(0, 0, 0);
+    QTest::newRow("selected") << true << false << qRgb(255, 255, 255);
+    QTest::newRow("disabled") << false << true << kDisabledText;
+  }
+  void anItemThatOpensASubmenuHasAnArrow() {
+    QFETCH(bool, selected);
+    QFETCH(bool, disabled);
+    QFETCH(QRgb, colour);
+    Item item;
+    item.caption = QString::fromUtf8("调试(&D)");
+    item.selected = selected;
+    item.disabled = disabled;
+    const QImage without = Draw(item);
+    item.subMenu = true;
+    const QImage with = Draw(item);
+    // A triangle pointing right: its tip column one pixel, its base 7 rows high.
+    const int tip = kWidth - 1 - kArrowTipInset, middle = kItemHeight / 2;
+    for (int i = 0; i < kArrowWidth; ++i) {
+      const int half = kArrowWidth - 1 - i;
+      for (int y = middle - 4; y <= middle + 4; ++y) {
+        const bool inside = y >= middle - half && y <= middle + half;
+        if (inside) QCOMPARE(with.pixel(tip - half, y), colour);
+        else if (!disabled) QCOMPARE(with.pixel(tip - half, y), without.pixel(tip - half, y));
+      }
+    }
+    QVERIFY(without.pixel(tip, middle) != colour);
+    // Nothing else changes: the left part of the item is the same.
+    QCOMPARE(with.copy(0, 0, kWidth - 20, kItemHeight), without.copy(0, 0, kWidth - 20, kItemHeight));
+  }
+
+  void theMenusSubmenuItemsShowTheArrow() {
+    QMainWindow form;
+    QMenu* file = form.menuBar()->addMenu(QStringLiteral("File"));
+    QAction* open = file->addAction(QString::fromUtf8("下载测试文件到设备"));
+    QMenu* recent = file->addMenu(QString::fromUtf8("下载最近的测试文件"));
+    recent->addAction(QStringLiteral("a.rcf"));
+    MenuPainter::Install(&form);
+    file->ensurePolished();
+    const QImage shot = file->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    auto arrowTip = [&](QAction* a) {
+      const QRect g = file->actionGeometry(a);
+      return shot.pixel(g.right() - kArrowTipInset, g.top() + g.height() / 2);
+    };
+    QCOMPARE(arrowTip(recent->menuAction()), qRgb(0, 0, 0));
+    QCOMPARE(arrowTip(open), kItemBackground);
+  }
+
   void installCoversLevelsTwoAndThreeOnly() {
     QMainWindow form;
     QMenu* level1 = form.menuBar()->addMenu(QStringLiteral("File"));

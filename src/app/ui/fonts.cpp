@@ -1,6 +1,7 @@
 #include "app/ui/fonts.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
 
 namespace zi516 {
 
@@ -40,6 +41,23 @@ void InstallFaceStandIns() {
     QFont::removeSubstitutions(name);
     QFont::insertSubstitutions(name, FaceStandIns(name));
   }
+}
+
+QFont MixedTextFont(int pixelSize) {
+  // Windows has Microsoft YaHei; scripts/install-deps.sh installs WenQuanYi Micro Hei.
+  const QStringList faces = QStringList{QStringLiteral("Microsoft YaHei"), QStringLiteral("WenQuanYi Micro Hei"),
+                                        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun")} +
+                            kSongStandIns;
+  const QStringList installed = QFontDatabase::families();
+  QFont font(QString::fromUtf8(kSongTi));
+  for (const QString& face : faces) {
+    if (installed.contains(face)) {
+      font = QFont(face);
+      break;
+    }
+  }
+  font.setPixelSize(pixelSize);
+  return font;
 }
 
 QFont DesignFont(const QString& face, int pixelSize) {

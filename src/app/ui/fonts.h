@@ -18,6 +18,11 @@ QStringList FaceStandIns(const QString& face);
 // Safe to call again; runs by itself when the application object is created.
 void InstallFaceStandIns();
 
+// One installed face that draws Chinese and Latin alike, for text that mixes both on a line
+// (the instrument's log lines), `pixelSize` pixels high: a sans CJK face where there is one,
+// else the Song face's stand-in. A designed Latin face would draw the Chinese in another face.
+QFont MixedTextFont(int pixelSize);
+
 // A font of the designed face `face` with characters `pixelSize` pixels high; the Song
 // face up to 16 px is drawn without smoothing, as 宋体 draws its bitmaps.
 QFont DesignFont(const QString& face, int pixelSize);

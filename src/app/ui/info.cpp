@@ -287,6 +287,9 @@ TfmInfo::TfmInfo(QWidget* parent) : QWidget(parent, Qt::Window) {
   Memo1->setObjectName("Memo1");
   Memo1->setGeometry(kDesignedMemo);
   Memo1->setAcceptRichText(false);
+  // Log lines mix Chinese and Latin: one face for both, so a line does not change face (and
+  // weight) halfway; 12 pixels, the least at which Chinese characters stay legible.
+  Memo1->setFont(MixedTextFont(kMemoFontPixels));
   Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -178,6 +178,7 @@ class TfmInfo : public QWidget {
   static constexpr int kMinPlotHeight = 40;
 
   static constexpr int kMaxMemoLines = 200;
+  static constexpr int kMemoFontPixels = 12;
 
   // The setting that holds the assumed sample rate of waveforms, in Hz (0: unknown), and
   // its default: the instrument does not tell its rate. 1 MHz is what the simulated

@@ -196,11 +196,24 @@ void DrawItem(QPainter& canvas, const QRect& rect, const Item& item) {
     canvas.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic, item.caption);
     canvas.drawText(r, Qt::AlignRight | Qt::AlignTop, shortcut);
   };
+  // The platform draws this arrow itself after an owner-drawn item that opens a submenu.
+  auto drawArrow = [&](int dx, int dy, const QColor& c) {
+    const int tip = R - 1 - kArrowTipInset + dx, middle = T + h / 2 + dy;
+    for (int i = 0; i < kArrowWidth; ++i) {
+      const int half = kArrowWidth - 1 - i;
+      canvas.fillRect(QRect(tip - half, middle - half, 1, 2 * half + 1), c);
+    }
+  };
   if (item.disabled) {
     drawTexts(text.translated(1, 1), Qt::white);
     drawTexts(text, QColor(kDisabledText));
+    if (item.subMenu) {
+      drawArrow(1, 1, Qt::white);
+      drawArrow(0, 0, QColor(kDisabledText));
+    }
   } else {
     drawTexts(text, textColour);
+    if (item.subMenu) drawArrow(0, 0, textColour);
   }
   if (item.helpContext == 1 || item.helpContext == 2) {
     DrawGlyph(canvas, text.left() - 20, text.top(), item.helpContext - 1, item.selected, item.checked);
@@ -247,6 +260,7 @@ class MenuStyle : public QProxyStyle {
     item.disabled = (opt->state & State_Enabled) == 0;
     item.isDefault = opt->menuItemType == QStyleOptionMenuItem::DefaultItem;
     item.checked = opt->checked;
+    item.subMenu = opt->menuItemType == QStyleOptionMenuItem::SubMenu;
     if (const auto* menu = qobject_cast<const QMenu*>(widget)) {
       if (const QAction* action = menu->actionAt(opt->rect.center())) {
         item.helpContext = action->property("helpContext").toInt();

@@ -34,7 +34,14 @@ struct Item {
   bool isDefault = false;
   bool checked = false;
   int helpContext = 0;  // 1: radio glyph, 2: check glyph; any non-zero value indents the text
+  bool subMenu = false;  // opens a submenu: an arrow at the right, as the platform adds one
 };
+
+// The submenu arrow: a solid triangle pointing right, kArrowWidth columns wide and
+// 2 × kArrowWidth − 1 rows high, centred on the item's height, its tip kArrowTipInset
+// pixels left of the item's right edge; in the text's colour.
+inline constexpr int kArrowWidth = 4;
+inline constexpr int kArrowTipInset = 8;
 
 // Colour `index` (0 … 18) of the highlight's gradient, top first.
 QRgb MenuGradient(int index);
@@ -46,6 +53,8 @@ QRgb GlyphPixel(int kind, bool selected, bool checked, int i, int j);
 // The measured size of an item: 25 high, the caption's width ("&" included) plus 80.
 QSize MeasureItem(const QString& caption, const QFontMetrics& metrics);
 // Draws `item` into `rect`; the painter's font face is kept, its size set to 12 pixels.
+// An item that opens a submenu also gets the arrow that the platform draws beside an
+// owner-drawn item.
 void DrawItem(QPainter& canvas, const QRect& rect, const Item& item);
 // Paints one 14 × 14 glyph with its top-left pixel at (x, y), every pixel set.
 void DrawGlyph(QPainter& canvas, int x, int y, int kind, bool selected, bool checked);
