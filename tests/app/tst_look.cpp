@@ -4,6 +4,9 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QLabel>
+#include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -18,6 +21,9 @@
 #include "support/program_scratch.h"
 
 using namespace zi516;
+
+// Pixels left free between the build date's last digit and the panel's border.
+constexpr int kDatePanelRoom = 3;
 
 namespace {
 
@@ -127,6 +133,26 @@ class TestLook : public QObject {
     const QString contact = QString::fromUtf8(kCaptionContact);
     QCOMPARE(TfmMother::Caption(), contact.isEmpty() ? name : name + QLatin1Char(' ') + contact);
     QVERIFY(!TfmMother::Caption().contains(QStringLiteral("0755-0000000")));
+  }
+
+  void theBuildDateHasRoomBeforeThePanelsBorder() {
+    TfmMother w;
+    auto* panel = w.StatusBar1->findChild<QLabel*>(QStringLiteral("StatusPanel1"));
+    QVERIFY(panel != nullptr);
+    w.show();  // laid out at its designed width
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // The text's last column: the rightmost pixel well darker than the panel's face, inside
+    // the frame.
+    const int frame = panel->frameWidth();
+    const QRgb face = image.pixel(frame + 1, image.height() / 2);
+    int last = -1;
+    for (int x = frame; x < image.width() - frame; ++x)
+      for (int y = frame; y < image.height() - frame; ++y)
+        if (qGray(image.pixel(x, y)) < qGray(face) - 60) last = std::max(last, x);
+    QVERIFY(last > 0);
+    const int room = image.width() - frame - 1 - last;
+    QVERIFY2(room >= kDatePanelRoom, qPrintable(QStringLiteral("%1 px of room").arg(room)));
   }
 
   void statusBarShowsTheBuildsDate() {

@@ -99,10 +99,10 @@ void TfmMother::CreateControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
   StatusBar1->setFixedHeight(kStatusBarHeight);
-  // Like a native status bar it uses the system's small font, not the window's 宋体.
-  QFont statusFont = QApplication::font();
-  statusFont.setPixelSize(kStatusFontPixels);
-  StatusBar1->setFont(statusFont);
+  // The small 12-px font of a Chinese desktop's status bars, 宋体: its half-em digits leave the
+  // 100-px date panel a few pixels of room after "更新:2019.06.24" (a Latin face's wider
+  // digits ran into the border).
+  StatusBar1->setFont(DesignFont(QString::fromUtf8(kSongTi), kStatusFontPixels));
   for (int i = 0; i < kStatusPanelCount; ++i) {
     auto* panel = new QLabel(StatusBar1);
     panel->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
