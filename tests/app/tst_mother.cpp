@@ -11,6 +11,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -466,6 +470,69 @@ class TestMother : public QObject {
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls()[0].text, QStringLiteral("handler failed"));
     QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+  }
+
+  void aShortMessageIsWideEnoughForItsCaption_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("file missing") << QString::fromUtf8("文件不存在") << QString::fromLatin1(kApplicationTitle);
+    QTest::newRow("long caption") << QString::fromUtf8("已是最新固件")
+                                  << QString::fromUtf8("红外遥控器检测仪(ZI-516)管理软件2019-专业版");
+  }
+  void aShortMessageIsWideEnoughForItsCaption() {
+    QFETCH(QString, text);
+    QFETCH(QString, caption);
+    int shownWidth = -1, wanted = -1;
+    QString shownCaption;
+    // The real box: looked at from inside its own event loop, then closed.
+    QTimer::singleShot(0, this, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shownWidth = box->width();
+        shownCaption = box->windowTitle();
+        wanted = Dialogs::MessageBoxMinimumWidth(caption, box->font());
+        box->close();
+      }
+    });
+    QCOMPARE(Dialogs::Message(nullptr, text, caption), MessageResult::Ok);
+    QCOMPARE(shownCaption, caption);
+    QVERIFY(wanted >= Dialogs::kMinMessageWidth);
+    QVERIFY2(shownWidth >= wanted, qPrintable(QStringLiteral("%1 < %2").arg(shownWidth).arg(wanted)));
+  }
+
+  void fileDialogsNameEachFilterOnceAndSpeakChinese_data() {
+    QTest::addColumn<bool>("save");
+    QTest::newRow("open") << false;
+    QTest::newRow("save") << true;
+  }
+  void fileDialogsNameEachFilterOnceAndSpeakChinese() {
+    QFETCH(bool, save);
+    TfmMother w;
+    QStringList filters, english;
+    bool looked = false;
+    QTimer::singleShot(0, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      looked = true;
+      if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        for (int i = 0; i < types->count(); ++i) filters << types->itemText(i);
+      // Qt's own words: labels, buttons and their tips, column headers (not paths, names or filters).
+      const QRegularExpression word(QStringLiteral("[A-Za-z]{2,}"));
+      QStringList texts;
+      for (auto* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      for (auto* button : dialog->findChildren<QAbstractButton*>()) texts << button->text() << button->toolTip();
+      for (auto* header : dialog->findChildren<QHeaderView*>())
+        for (int c = 0; c < header->count(); ++c)
+          texts << header->model()->headerData(c, Qt::Horizontal).toString();
+      for (const QString& t : texts)
+        if (t.contains(word)) english << t;
+      dialog->reject();
+    });
+    const FileDialogSettings& settings = save ? w.SaveDialog1 : w.OpenDialog1;
+    QCOMPARE(save ? Dialogs::SaveFile(&w, settings) : Dialogs::OpenFile(&w, settings), QString());
+    QVERIFY(looked);
+    // (Qt's dialog shows the open dialog's two blanks before "Files" as one.)
+    QCOMPARE(filters, (QStringList{QStringLiteral("ZI-516 Files(*.RCF)"), QStringLiteral("All Files(*.*)")}));
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
   }
 
   void scriptedDialogsAnswerInOrderThenCancel() {

@@ -1,7 +1,11 @@
 #include "app/shell/dialogs.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+#include <algorithm>
 #include <QStringList>
 
 namespace zi516 {
@@ -44,6 +48,13 @@ class QtDialogs : public DialogBackend {
       case MessageButtons::RetryCancel: set = QMessageBox::Retry | QMessageBox::Cancel; break;
     }
     box.setStandardButtons(set);
+    // QMessageBox fixes its own size from its layout, ignoring a minimum width set on it: a
+    // spacer across the layout's last row makes the layout itself that wide.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+      grid->addItem(new QSpacerItem(Dialogs::MessageBoxMinimumWidth(caption, box.font()), 0, QSizePolicy::Minimum,
+                                    QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
     switch (box.exec()) {
       case QMessageBox::Ok: return MessageResult::Ok;
       case QMessageBox::Yes: return MessageResult::Yes;
@@ -68,6 +79,8 @@ class QtDialogs : public DialogBackend {
     // Neither dialog insists on an existing file nor asks before overwriting one.
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // The descriptions already name their patterns ("ZI-516 Files(*.RCF)"): not twice.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setNameFilter(Dialogs::QtFileFilter(settings.filter));
     dialog.setDefaultSuffix(Dialogs::QtDefaultSuffix(settings.defaultExt));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
@@ -109,6 +122,12 @@ DialogBackend* Install(DialogBackend* backend) {
   DialogBackend* previous = Current();
   Current() = backend;
   return previous;
+}
+
+int MessageBoxMinimumWidth(const QString& caption, const QFont& font) {
+  QFont bold = font;
+  bold.setBold(true);
+  return std::max(kMinMessageWidth, QFontMetrics(bold).horizontalAdvance(caption) + kTitleBarButtonsRoom);
 }
 
 QString QtFileFilter(const QString& pipeFilter) {

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+class QFont;
 class QWidget;
 
 namespace zi516 {
@@ -43,6 +44,13 @@ QString SaveFile(QWidget* parent, const FileDialogSettings& settings);
 // Makes `backend` answer all dialogs from now on; nullptr restores the real dialogs.
 // Returns the backend that was installed before (nullptr for the real one).
 DialogBackend* Install(DialogBackend* backend);
+
+// The least width of a message box with `caption`: the caption in the title bar's bold
+// `font`, plus room for the title bar's icon and buttons, and never below kMinMessageWidth,
+// so that a short text ("文件不存在") does not make a box too narrow for its caption.
+int MessageBoxMinimumWidth(const QString& caption, const QFont& font);
+inline constexpr int kMinMessageWidth = 240;
+inline constexpr int kTitleBarButtonsRoom = 140;
 
 // "Desc(*.A)|*.A|All(*.*)|*.*" → "Desc(*.A) (*.A);;All(*.*) (*.*)", Qt's form. A trailing
 // description without a pattern is dropped.
