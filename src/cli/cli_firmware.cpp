@@ -260,7 +260,8 @@ CliRegistration checkCommand({
 CliRegistration updateCommand({
     {"firmware", "update"},
     "firmware update [--yes] [--exe EXE]  sends the carried release when it differs, as the program\n"
-    "                        does (asks first unless --yes); exit 0 only when every block was written",
+    "                        does (asks first unless --yes); exit 0 only when every block and the end\n"
+    "                        message were written",
     RunUpdate,
 });
 

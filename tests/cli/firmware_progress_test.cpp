@@ -104,12 +104,14 @@ TEST(FirmwareProgressPrinter, TerminalBarIsRedrawnInPlaceAtMostEvery100Ms) {
 
 class FirmwareCliTransfer : public testing_support::SimDeviceTest {
  protected:
-  int Transfer(const FirmwareImage& image, FirmwarePacing pacing, std::string& err) {
+  // `unplugBefore`: the instrument is unplugged just before the first message of that type.
+  int Transfer(const FirmwareImage& image, FirmwarePacing pacing, std::string& err, int unplugBefore = -1) {
     Captured errors, progressOut;
     ProgressPrinter progress(progressOut.file(), false, [] { return uint64_t{0}; });
     const int rc = SendFirmwareWithProgress(
         image, backend.Instrument().Identity().serialNumber,
-        [this](uint8_t type, std::span<const uint8_t> payload) {
+        [this, unplugBefore](uint8_t type, std::span<const uint8_t> payload) {
+          if (type == unplugBefore && backend.Instrument().Plugged()) backend.Instrument().Unplug();
           return SendDeviceMessage(device.get(), true, type, payload.data(), int32_t(payload.size()));
         },
         pacing, progress, errors.file());
@@ -126,7 +128,7 @@ TEST_F(FirmwareCliTransfer, EveryBlockWrittenExitsZero) {
   write_u32le(image.bytes, kFirmwareLengthOffset, image.end - kFirmwareStart);
   std::string err;
   EXPECT_EQ(Transfer(image, NoWaits(), err), 0);
-  EXPECT_EQ(err, "firmware sent: 3 blocks; the instrument restarts with it\n");
+  EXPECT_EQ(err, "firmware sent: 3 blocks and the end message\n");
   backend.Instrument().Sync();
   EXPECT_EQ(backend.Instrument().Counters().firmwareBlocksAccepted, 3u);
 }
@@ -141,6 +143,16 @@ TEST_F(FirmwareCliTransfer, UnplugDuringTheTransferExitsOne) {
   std::string err;
   EXPECT_EQ(Transfer(Image(6), pacing, err), 1);
   EXPECT_EQ(err, "zi516-cli: the update failed after 2 of 6 blocks: the instrument was lost\n");
+}
+
+TEST_F(FirmwareCliTransfer, InstrumentLostBeforeTheEndMessageExitsOne) {
+  FirmwareImage image = Image(3);
+  write_u32le(image.bytes, kFirmwareLengthOffset, image.end - kFirmwareStart);
+  std::string err;
+  EXPECT_EQ(Transfer(image, NoWaits(), err, MessageType::kFirmwareEnd), 1);
+  EXPECT_EQ(err,
+            "zi516-cli: the update failed after all 3 blocks: the instrument was lost before the end "
+            "message\n");
 }
 
 TEST_F(FirmwareCliTransfer, InstrumentGoneBeforeTheStartExitsOne) {

@@ -95,7 +95,9 @@ int SendFirmwareWithProgress(const FirmwareImage& image, uint32_t serialNumber, 
   progress.Finish(written);
   switch (result) {
     case FirmwareTransferResult::Sent:
-      std::fprintf(err, "firmware sent: %u blocks; the instrument restarts with it\n", written);
+      // Written is all the link can tell: whether the instrument took the blocks shows in
+      // its checksum once it is back.
+      std::fprintf(err, "firmware sent: %u blocks and the end message\n", written);
       return 0;
     case FirmwareTransferResult::NotConnected:
       std::fprintf(err, "zi516-cli: the update could not start: the instrument is not connected\n");
@@ -103,8 +105,14 @@ int SendFirmwareWithProgress(const FirmwareImage& image, uint32_t serialNumber, 
     case FirmwareTransferResult::Interrupted:
       break;
   }
-  std::fprintf(err, "zi516-cli: the update failed after %u of %u blocks: the instrument was lost\n", written,
-               image.BlockCount());
+  if (written == image.BlockCount())
+    std::fprintf(
+        err,
+        "zi516-cli: the update failed after all %u blocks: the instrument was lost before the end message\n",
+        written);
+  else
+    std::fprintf(err, "zi516-cli: the update failed after %u of %u blocks: the instrument was lost\n",
+                 written, image.BlockCount());
   return 1;
 }
 

@@ -49,8 +49,9 @@ class ProgressPrinter : public FirmwareTransferObserver {
 };
 
 // Sends `image` as the program does and shows its progress on `err`. Returns 0 when every
-// block and the end message were written; 1, with a message on `err`, when the instrument
-// could not be reached or was lost during the transfer.
+// block and the end message were written ("firmware sent: N blocks and the end message");
+// 1, with a message on `err`, when the instrument could not be reached or was lost before
+// the end message was written.
 int SendFirmwareWithProgress(const FirmwareImage& image, uint32_t serialNumber, const FirmwareSend& send,
                              const FirmwarePacing& pacing, ProgressPrinter& progress, std::FILE* err);
 

@@ -38,7 +38,8 @@ FirmwareTransferResult SendFirmwareImage(const FirmwareImage& image, uint32_t se
     if (!send(MessageType::kFirmwareBlock, EncodeFirmwareBlock(image, offset, nonce, serialNumber)))
       return FirmwareTransferResult::Interrupted;
   }
-  send(MessageType::kFirmwareEnd, zero);
+  // Without its end message the instrument never finishes the update: as lost as a block.
+  if (!send(MessageType::kFirmwareEnd, zero)) return FirmwareTransferResult::Interrupted;
   return FirmwareTransferResult::Sent;
 }
 

@@ -41,7 +41,7 @@ class FirmwareTransferObserver {
 enum class FirmwareTransferResult {
   Sent,          // every block and the end message were written
   NotConnected,  // the second start message could not be sent; nothing more was sent
-  Interrupted,   // a block could not be sent: the transfer stopped, no end message
+  Interrupted,   // a block or the end message could not be sent: the transfer stopped there
 };
 
 // Sends one message; true when every report of it was written.
@@ -50,7 +50,7 @@ using FirmwareSend = std::function<bool(uint8_t type, std::span<const uint8_t> p
 // Sends `image` to the instrument with serial number `serialNumber`: start (type 3, one
 // byte 0), Sleep(300), start again; then TransferBegins, Sleep(1000), and for every block
 // BlockBegins and a type-1 message with nonce Random31() + Tick(); then the end (type 2,
-// one byte 0). The first start's result is not used, nor the end's.
+// one byte 0). The first start's result is not used.
 FirmwareTransferResult SendFirmwareImage(const FirmwareImage& image, uint32_t serialNumber,
                                          const FirmwareSend& send, const FirmwarePacing& pacing,
                                          FirmwareTransferObserver& observer);

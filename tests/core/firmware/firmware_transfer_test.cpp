@@ -111,14 +111,17 @@ TEST(FirmwareTransferTest, OnlyTheSecondStartDecides) {
   }
 }
 
-TEST(FirmwareTransferTest, ABlockThatCannotBeSentStopsTheTransferWithoutTheEnd) {
+TEST(FirmwareTransferTest, ABlockOrTheEndThatCannotBeSentInterruptsTheTransfer) {
   const FirmwareImage image = FourBlockImage();
-  for (size_t failing : {2u, 4u, 5u}) {  // the first, third and last block
+  // Send 2 is the first block, 4 the third, 5 the last; 6 is the end message (the
+  // instrument lost right after the last block).
+  for (size_t failing : {2u, 4u, 5u, 6u}) {
     SCOPED_TRACE(failing);
     Recorder r;
     r.FailSend(failing);
     EXPECT_EQ(SendFirmwareImage(image, 42, r.Send(), r.Pacing(), r), FirmwareTransferResult::Interrupted);
-    auto expected = Timeline(image.end, static_cast<int>(failing) - 1, false);
+    const bool endFails = failing == 6;
+    auto expected = Timeline(image.end, endFails ? 4 : static_cast<int>(failing) - 1, endFails);
     expected.back() += " failed";
     EXPECT_EQ(r.events, expected);
   }
