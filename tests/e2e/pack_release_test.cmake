@@ -83,3 +83,23 @@ foreach(bad past_flash below_flash)
     message(FATAL_ERROR "${bad}: a refused release changed the program")
   endif()
 endforeach()
+
+# A text larger than the program expands (4 MiB) is refused: the program would never offer
+# it. Lines after the end record are not read, so only the size is wrong here.
+file(REMOVE_RECURSE ${WORK}/too_large)
+file(COPY ${RELEASE}/ DESTINATION ${WORK}/too_large)
+string(REPEAT "0123456789ABCDEF" 65536 mebibyte)
+string(REPEAT "${mebibyte}" 4 padding)
+file(WRITE ${WORK}/too_large/flash.hex "${flash_text}${padding}")
+file(COPY_FILE ${EXE} ${WORK}/too_large/program)
+file(SHA256 ${WORK}/too_large/program before)
+execute_process(COMMAND ${PACK} release ${WORK}/too_large/program ${WORK}/too_large
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+file(SHA256 ${WORK}/too_large/program after)
+if(NOT rc EQUAL 1 OR NOT err MATCHES "flash.hex is [0-9]+ bytes; the program expands at most 4194304")
+  message(FATAL_ERROR "too large: expected exit 1 and the refusal; got ${rc}: ${out}${err}")
+endif()
+if(NOT before STREQUAL after)
+  message(FATAL_ERROR "too large: a refused release changed the program")
+endif()
+file(REMOVE_RECURSE ${WORK}/too_large)

@@ -2,10 +2,12 @@
 // demo release that the simulated instrument is built against.
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/bytes.h"
 #include "core/firmware/default_info_block.h"
+#include "core/firmware/firmware_layout.h"
 #include "core/firmware/hex_loader.h"
 #include "core/io/stream.h"
 #include "lzhuf_encoder.h"
@@ -80,6 +82,13 @@ int Release(const std::vector<std::string>& args) {
     return 1;
   }
   // Refuse texts the program would reject, so a broken release never reaches a build.
+  for (const auto& [file, text] : {std::pair{"flash.hex", &flash_hex}, std::pair{"info.hex", &info_hex}}) {
+    if (text->size() > kMaxFirmwareTextSize) {
+      std::fprintf(stderr, "zi516-pack: %s is %zu bytes; the program expands at most %u\n", file,
+                   text->size(), kMaxFirmwareTextSize);
+      return 1;
+    }
+  }
   {
     std::vector<uint8_t> image(kFlashSize, 0);
     MemoryStream s(flash_hex);

@@ -11,10 +11,15 @@ namespace zi516 {
 
 namespace {
 
-// Expands one compressed package entry into `text`; false when the entry is empty or
-// does not decode.
+// Where an LZHUF stream keeps its expanded size (after 10 bytes not interpreted).
+constexpr size_t kLzhufSizeField = 10;
+
+// Expands one compressed package entry into `text`; false when the entry is empty, would
+// expand to more than kMaxFirmwareTextSize, or does not decode.
 bool Expand(Bytes entry, MemoryStream& text) {
   if (entry.empty()) return false;
+  if (const auto size = read_u32le(entry, kLzhufSizeField); size && *size > kMaxFirmwareTextSize)
+    return false;
   LzhufDecoder decoder;
   LzhufInit(decoder);
   decoder.Source = std::make_unique<MemoryStream>(std::vector<uint8_t>(entry.begin(), entry.end()));

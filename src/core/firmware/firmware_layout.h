@@ -19,6 +19,12 @@ inline constexpr uint32_t kFirmwareChecksumOffset = 0x8204u;
 inline constexpr uint32_t kInfoBlockOffset = 0xC000u;
 inline constexpr uint32_t kInfoBlockSize = 2048;
 
+// Most bytes a firmware package entry may expand to. The HEX text of a full 512 KiB flash
+// takes about 1.5 MB with 16-byte records (under 3 MB even with 4-byte ones); a larger
+// declared size means a damaged entry, which is refused before it is expanded rather
+// than costing memory and time at every connection.
+inline constexpr uint32_t kMaxFirmwareTextSize = 4u << 20;
+
 // One firmware block message: address, percent and nonce (u32 each), then the data.
 inline constexpr uint32_t kFirmwareBlockHeader = 12;
 inline constexpr uint32_t kFirmwareBlockData = 2048;

@@ -233,6 +233,41 @@ TEST(FirmwareImageTest, PackageEntriesThatDoNotExpandAreUnusable) {
             FirmwareBuildError::NothingToSend);
 }
 
+// An entry whose size field was damaged still starts with the whole HEX text, which ends
+// at its end record; expanding it as declared would cost memory and time at every
+// connection, so a size past the cap is refused before decoding.
+TEST(FirmwareImageTest, EntryDeclaringMoreThanTheCapIsUnusable) {
+  const auto pkg = DataDir() / "end_block_multiple.pkg";
+  const auto flash = ReadPackageEntry(pkg.string(), 3);
+  const auto info = ReadPackageEntry(pkg.string(), 4);
+  ASSERT_TRUE(flash && info);
+  const auto withSize = [](Bytes entry, uint32_t size) {
+    std::vector<uint8_t> damaged(entry.begin(), entry.end());
+    write_u32le(damaged, 10, size);
+    return damaged;
+  };
+  const auto defaults = TestDefaults();
+  struct {
+    uint32_t size;
+    FirmwareBuildError info, flash;
+  } const cases[] = {
+      {kMaxFirmwareTextSize, FirmwareBuildError::None, FirmwareBuildError::None},
+      {kMaxFirmwareTextSize + 1, FirmwareBuildError::InfoBlockUnusable,
+       FirmwareBuildError::FlashImageUnusable},
+      {64u << 20, FirmwareBuildError::InfoBlockUnusable, FirmwareBuildError::FlashImageUnusable},
+      {0xFFFFFFFFu, FirmwareBuildError::InfoBlockUnusable, FirmwareBuildError::FlashImageUnusable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    EXPECT_EQ(
+        BuildFirmwareImageFromPackage(flash->Data(), withSize(info->Data(), c.size), defaults, {}).error,
+        c.info);
+    EXPECT_EQ(
+        BuildFirmwareImageFromPackage(withSize(flash->Data(), c.size), info->Data(), defaults, {}).error,
+        c.flash);
+  }
+}
+
 TEST(FirmwareImageTest, PackageWithFirmwareOnlyBelowTheSentRegionHasNothingToSend) {
   const FirmwareBuild build = BuildFromPackageFile(DataDir() / "nothing_to_send.exe", {});
   EXPECT_EQ(build.error, FirmwareBuildError::NothingToSend);
