@@ -167,7 +167,7 @@ bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReport
       writable_.wait_for(lock, std::chrono::milliseconds(wait));
     nextHostWriteAt_ = Later(clock_->NowMs(), nextHostWriteAt_) + options_.hostReportIntervalMs;
   }
-  if (stop_ || session == 0 || session != session_) return false;
+  if (stop_ || session == 0 || session != session_ || faults_.failWrites) return false;
   std::array<uint8_t, kReportSize> copy;
   std::copy(report.begin(), report.end(), copy.begin());
   inbox_.push_back(copy);

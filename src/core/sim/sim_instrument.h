@@ -51,6 +51,7 @@ struct SimFaults {
   uint32_t corruptEvery = 0;    // every Nth input report arrives with its byte 0 inverted
   bool ignoreHost = false;      // output reports are accepted but never acted on (a hung instrument)
   bool failReads = false;       // every read fails at once while plugged (a listed but broken device)
+  bool failWrites = false;      // every write fails while plugged and reading goes on (a stalled endpoint)
 };
 
 // What the instrument has done, for tests and the CLI.

@@ -498,6 +498,20 @@ TEST_F(SimFixture, AHungInstrumentIgnoresRequests) {
   EXPECT_EQ(Instrument().Counters().statusReplies, 0u);
 }
 
+TEST_F(SimFixture, AStalledEndpointRefusesWritesButStillSends) {
+  Instrument().SetFaults({.failWrites = true});
+  const auto report = FrameHostMessage(4, U32Bytes(1));
+  EXPECT_FALSE(device_->WriteReport(report.front()));
+  Instrument().SendMessage(1, std::vector<uint8_t>{'q', 0});
+  Instrument().Sync();
+  const auto line = ReadMessage();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->type, 1u);
+  Instrument().SetFaults({});
+  Send(4, U32Bytes(1));
+  EXPECT_EQ(Instrument().Counters().statusReplies, 1u);
+}
+
 TEST_F(SimFixture, BurstComesInOrderAfterQueuedReports) {
   Instrument().SendMessage(1, std::vector<uint8_t>{'q', 0});
   Instrument().Sync();
