@@ -1,11 +1,16 @@
 // The firmware update of the main window against the simulated instrument: the silent
 // and the menu check, the question, the transfer behind the progress window, device
 // messages that wait for the update, and the failures.
+#include <QApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "app/device/hid_controller.h"
 #include "app/firmware/progress.h"
@@ -41,6 +46,29 @@ FirmwareImage ExpectedImage(sim::SimInstrument& instrument) {
 
 const QString kQuestion = QStringLiteral("固件需要更新,设备更新后可能会自动恢复出厂设置,是否进行更新?");
 const QString kFailed = QStringLiteral("更新失败,未连机!");
+
+// Runs `whileAsking` while the question is open, as the real box's event loop would let
+// things happen meanwhile, then answers it as scripted.
+class DialogsWithQuestionHook : public ScriptedDialogs {
+ public:
+  std::function<void()> whileAsking;
+  MessageResult ShowMessage(QWidget* parent, const QString& text, const QString& caption,
+                            MessageButtons buttons, MessageIcon icon) override {
+    if (text == kQuestion && whileAsking) std::exchange(whileAsking, {})();
+    return ScriptedDialogs::ShowMessage(parent, text, caption, buttons, icon);
+  }
+};
+
+// A left click on the main window's menu title `menu`, posted as input reaches a widget.
+void PostClickOnMenuTitle(TfmMother& w, QMenu* menu) {
+  QMenuBar* bar = w.menuBar();
+  const QPointF at = bar->actionGeometry(menu->menuAction()).center();
+  const QPointF global = bar->mapToGlobal(at);
+  QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                   Qt::LeftButton, Qt::NoModifier));
+  QCoreApplication::postEvent(bar, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                   Qt::NoButton, Qt::NoModifier));
+}
 
 // What the transfer showed, seen from its waits and from each block's nonce number.
 struct Observed {
@@ -151,7 +179,7 @@ class TestFirmwareUpdate : public QObject {
     QCOMPARE(dialogs.calls().last().text, QStringLiteral("固件已经是最新版本，不必更新!"));
   }
 
-  void progressWindowLooksAsSpecified() {
+  void progressWindowIsOwnedByTheMainWindowWithItsGauge() {
     TfmMother w;
     Prepare(w);
     const FirmwareImage image = ExpectedImage(Instrument(w));
@@ -163,7 +191,9 @@ class TestFirmwareUpdate : public QObject {
       QVERIFY(fmProgress->isVisible());
       QCOMPARE(fmProgress->windowTitle(), QStringLiteral("正在更新固件"));
       QCOMPARE(fmProgress->size(), QSize(408, 57));
-      QVERIFY(fmProgress->parentWidget() == nullptr);
+      // A window of its own, owned by the main window: the window manager keeps it above.
+      QVERIFY(fmProgress->isWindow());
+      QVERIFY(fmProgress->parentWidget() == &w);
       QCOMPARE(fmProgress->font().pixelSize(), 13);
       QCOMPARE(fmProgress->CGauge1->geometry(), QRect(16, 16, 377, 25));
       QCOMPARE(fmProgress->CGauge1->maximum(), static_cast<int>(image.end));
@@ -228,6 +258,157 @@ class TestFirmwareUpdate : public QObject {
     QVERIFY(w.Timer1->isActive());
     w.Timer1->stop();
     QVERIFY(w.RequestStatus());
+  }
+
+  // As above, with the device notices handled between the unplug and the plug: the
+  // controller sees the instrument go and come back, and the transfer still must not go on
+  // to the new connection, which saw no start.
+  void aReplugSeenByTheControllerDuringTheTransferIsHandledAfterIt() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    const uint32_t connection = w.ConnectionNumber();
+    HidDevice* const device = w.CurrentDevice();
+    bool sameSessionAfterReplug = false;
+    uint32_t connectionDuringTransfer = 0;
+    w.UpdatePacing.Sleep = [&](uint32_t ms) {
+      if (ms != 1000) return;
+      Instrument(w).Unplug();
+      QTest::qWait(200);  // the controller's notice and the reader's end are processed
+      Instrument(w).Plug();
+      QTest::qWait(200);
+      sameSessionAfterReplug = w.CurrentDevice() == device;
+      connectionDuringTransfer = w.ConnectionNumber();
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QVERIFY(sameSessionAfterReplug);
+    QCOMPARE(connectionDuringTransfer, connection);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareBlocksAccepted, 0u);
+    QCOMPARE(Instrument(w).Update(), sim::UpdateState::Idle);
+    // The instrument that came back is connected once the update is over, and checked.
+    QCOMPARE(w.ConnectionNumber(), connection + 1);
+    QVERIFY(w.ReaderThread() != nullptr && !w.ReaderThread()->Finished());
+    QVERIFY(w.Timer1->isActive());
+  }
+
+  // What may happen while the question is open; after Yes nothing is sent when the
+  // instrument is not the one the image was built for, and a tick of Timer1 meanwhile
+  // starts no second check.
+  void instrumentChangedWhileTheQuestionIsOpen_data() {
+    QTest::addColumn<bool>("plugAgain");
+    QTest::addColumn<bool>("otherInstrument");
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("unplugged") << false << false << false;
+    QTest::newRow("replugged") << true << false << false;
+    QTest::newRow("replugged, a tick meanwhile") << true << false << true;
+    QTest::newRow("another instrument, its status read") << true << true << false;
+  }
+  void instrumentChangedWhileTheQuestionIsOpen() {
+    QFETCH(bool, plugAgain);
+    QFETCH(bool, otherInstrument);
+    QFETCH(bool, tick);
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    DialogsWithQuestionHook dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    dialogs.AnswerMessage(MessageResult::Yes);  // for a second question, should one come
+    dialogs.whileAsking = [&] {
+      Instrument(w).Unplug();
+      QTest::qWait(200);
+      if (otherInstrument) {
+        sim::StatusRecord other = Instrument(w).Identity();
+        other.serialNumber += 1;
+        other.deviceKey[0] ^= 0x5A5A;
+        Instrument(w).SetIdentity(other);
+      }
+      if (plugAgain) {
+        Instrument(w).Plug();
+        QTest::qWait(200);
+        QVERIFY(w.Timer1->isActive());  // the new connection is to be checked
+      }
+      if (otherInstrument) QVERIFY(w.RequestStatus());
+      if (tick) w.Timer1Timer();
+    };
+    w.menuUpdateClick(nullptr);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[0].text, kQuestion);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+    QCOMPARE(dialogs.calls()[1].caption, QStringLiteral("ruzedorav"));
+    QCOMPARE(dialogs.calls()[1].icon, MessageIcon::Error);
+    QVERIFY(!w.Checking());
+    if (!plugAgain) return;
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareBlocksAccepted, 0u);
+    QCOMPARE(Instrument(w).Update(), sim::UpdateState::Idle);
+    // The instrument now attached is checked on the next tick: the question comes back.
+    QVERIFY(w.Timer1->isActive());
+    dialogs.AnswerMessage(MessageResult::No);
+    w.Timer1Timer();
+    QCOMPARE(dialogs.calls().size(), 3);
+    QCOMPARE(dialogs.calls()[2].text, kQuestion);
+  }
+
+  // A write that fails while the instrument stays attached: the check comes back with
+  // the next tick, as after a connection.
+  void anInterruptedTransferIsCheckedAgainWhileTheInstrumentStays() {
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    int blocks = 0;
+    w.UpdatePacing.Random31 = [&] {
+      if (++blocks == 3) Instrument(w).SetFaults({.failWrites = true});
+      return 7u;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(nullptr);
+    QCOMPARE(blocks, 3);
+    QCOMPARE(dialogs.calls().size(), 2);
+    QCOMPARE(dialogs.calls()[1].text, kFailed);
+    QVERIFY(w.ReaderThread() != nullptr && !w.ReaderThread()->Finished());
+    QVERIFY(w.Timer1->isActive());
+    Instrument(w).SetFaults({});
+    dialogs.AnswerMessage(MessageResult::No);
+    w.Timer1Timer();
+    QCOMPARE(dialogs.calls().size(), 3);
+    QCOMPARE(dialogs.calls()[2].text, kQuestion);
+  }
+
+  // Clicks during the transfer are thrown away: neither handled then nor once it is over
+  // (a menu opening after the update, a command running).
+  void inputDuringTheTransferIsDropped() {
+    TfmMother w;
+    Prepare(w);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.RequestStatus());
+    bool popupDuringTransfer = false;
+    int blocks = 0;
+    w.UpdatePacing.Random31 = [&] {
+      ++blocks;
+      if (blocks == 2) PostClickOnMenuTitle(w, w.menuFile);
+      popupDuringTransfer |= QApplication::activePopupWidget() != nullptr;
+      return 7u;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QCOMPARE(dialogs.calls().size(), 1);
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().firmwareUpdatesDone, 1u);
+    QTest::qWait(100);
+    QVERIFY(!popupDuringTransfer);
+    QVERIFY(QApplication::activePopupWidget() == nullptr);
+    // Input after the transfer is handled again.
+    PostClickOnMenuTitle(w, w.menuFile);
+    QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+    QApplication::activePopupWidget()->close();
   }
 
   void instrumentGoneBeforeTheTransferShowsNoProgress() {

@@ -11,8 +11,8 @@ namespace zi516 {
 
 TfmProgress* fmProgress = nullptr;
 
-TfmProgress::TfmProgress()
-    : QWidget(nullptr,
+TfmProgress::TfmProgress(QWidget* owner)
+    : QWidget(owner,
               Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(QStringLiteral("fmProgress"));
   setWindowTitle(QStringLiteral("正在更新固件"));

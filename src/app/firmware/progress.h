@@ -1,6 +1,7 @@
 #pragma once
 // The progress window of the firmware update: a fixed dialog-bordered window with one
-// gauge, created by the update for each transfer and destroyed afterwards.
+// gauge, created by the update for each transfer, above the main window, and destroyed
+// afterwards.
 #include <QWidget>
 
 class QProgressBar;
@@ -13,8 +14,10 @@ class TfmProgress : public QWidget {
   static constexpr int kClientWidth = 408;
   static constexpr int kClientHeight = 57;
 
-  // A top-level window with no owner, centred on the screen; not yet shown.
-  TfmProgress();
+  // A window of its own, owned by `owner` so that the window manager keeps it above the
+  // owner (a click on the main window must not hide the transfer behind it); centred on
+  // the screen; not yet shown.
+  explicit TfmProgress(QWidget* owner);
 
   // The gauge: a horizontal bar at 16, 16, size 377 × 25, blue.
   QProgressBar* CGauge1 = nullptr;

@@ -6,7 +6,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -24,11 +26,11 @@ namespace {
 
 constexpr int kFlashEntry = 3;
 constexpr int kInfoBlockEntry = 4;
-// Events the update lets through: what the windows need to show themselves and repaint.
-// Input is held back, and so are the device notices; the device messages that the reader
-// posts are deferred by the main window.
-constexpr QEventLoop::ProcessEventsFlags kUpdateEvents =
-    QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers;
+// Events the update lets through: what the windows need to show themselves and repaint,
+// and the user's input, which InputDropper throws away. Socket notices wait; the device
+// changes and the device messages that arrive meanwhile are held by the main window
+// until the transfer ends.
+constexpr QEventLoop::ProcessEventsFlags kUpdateEvents = QEventLoop::ExcludeSocketNotifiers;
 
 void LetWindowsPaint() { QCoreApplication::processEvents(kUpdateEvents); }
 
@@ -40,9 +42,48 @@ void WaitPainting(uint32_t ms) {
   } while (!deadline.hasExpired());
 }
 
+// While it exists, the user's input to every window of the program is dropped. Input held
+// back instead would run once the transfer is over: a click on a menu during the update
+// would open it then, a click on a command would run it.
+class InputDropper : public QObject {
+ public:
+  InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+        // Accepted: the shortcut map then takes the key for no shortcut.
+        event->accept();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
 // Shows the transfer in fmProgress.
 class ProgressWindow : public FirmwareTransferObserver {
  public:
+  explicit ProgressWindow(QWidget* owner) : owner_(owner) {}
   ~ProgressWindow() override {
     if (fmProgress == nullptr) return;
     fmProgress->hide();
@@ -50,7 +91,7 @@ class ProgressWindow : public FirmwareTransferObserver {
     fmProgress = nullptr;
   }
   void TransferBegins(const FirmwareImage& image) override {
-    fmProgress = new TfmProgress;
+    fmProgress = new TfmProgress(owner_);
     fmProgress->show();
     fmProgress->repaint();
     // Maximum first: the gauge refuses a minimum above its maximum.
@@ -63,6 +104,9 @@ class ProgressWindow : public FirmwareTransferObserver {
     fmProgress->CGauge1->repaint();
     LetWindowsPaint();
   }
+
+ private:
+  QWidget* owner_;
 };
 
 // Reads one package entry of the program's executable; on a read error shows the
@@ -88,15 +132,35 @@ FirmwarePacing ProgramUpdatePacing() {
 }
 
 void TfmMother::menuUpdateClick(QObject* Sender) {
-  if (updating_) return;  // a check that the update's own waiting let in
+  // One check at a time: the question's event loop lets a Timer1 tick (after a reconnection)
+  // or a reader's notice through, and none of them may start a second check inside it.
+  if (checking_ || updating_) return;
+  checking_ = true;
+  const auto endCheck = qScopeGuard([this] { checking_ = false; });
+
   if (DeviceStatus.Empty() && !RequestStatus()) return;
+  // The instrument the image is built for, taken together: the question below lets
+  // device changes through, and the transfer must go to this instrument or nowhere.
+  const uint32_t connection = connections_;
+  const uint32_t serial = DeviceStatus.SerialNumber();
+  DeviceKeyWords key;
+  for (size_t i = 0; i < key.size(); ++i) key[i] = DeviceStatus.DeviceKey(i);
+  const auto sameInstrument = [&] {
+    if (!Session || !Session->ReaderRunning() || connections_ != connection) return false;
+    if (DeviceStatus.SerialNumber() != serial) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+      if (DeviceStatus.DeviceKey(i) != key[i]) return false;
+    return true;
+  };
+  const auto reportFailure = [this] {
+    Dialogs::Message(this, QStringLiteral("更新失败,未连机!"), QStringLiteral("ruzedorav"),
+                     MessageButtons::Ok, MessageIcon::Error);
+  };
 
   const auto info = ReadEntryOrReport(PackagePath, kInfoBlockEntry);
   if (!info) return;
   const auto flash = ReadEntryOrReport(PackagePath, kFlashEntry);
   if (!flash) return;
-  DeviceKeyWords key;
-  for (size_t i = 0; i < key.size(); ++i) key[i] = DeviceStatus.DeviceKey(i);
   const FirmwareBuild build =
       BuildFirmwareImageFromPackage(flash->Data(), info->Data(), DefaultInfoBlock(), key);
   if (build.error == FirmwareBuildError::NothingToSend) {
@@ -117,24 +181,35 @@ void TfmMother::menuUpdateClick(QObject* Sender) {
   if (Dialogs::Message(this, QStringLiteral("固件需要更新,设备更新后可能会自动恢复出厂设置,是否进行更新?"),
                        QStringLiteral("更新固件提示"), MessageButtons::YesNo) != MessageResult::Yes)
     return;
+  // Unplugged, replugged or another instrument while the question was open: the image
+  // was built for an instrument that is not (or no longer known to be) there.
+  if (!sameInstrument()) {
+    reportFailure();
+    return;
+  }
 
-  const uint32_t serial = DeviceStatus.SerialNumber();
   FirmwareTransferResult result;
   updating_ = true;
   {
-    ProgressWindow progress;
+    InputDropper dropInput;
+    ProgressWindow progress(this);
+    // Device changes are held while updating_, so the session cannot change underneath;
+    // should it, the rest of the image must not go to a connection that saw no start.
     result = SendFirmwareImage(
         build.image, serial,
-        [this](uint8_t type, std::span<const uint8_t> payload) {
-          return SendDeviceMessage(type, payload.data(), static_cast<int32_t>(payload.size()));
+        [this, connection](uint8_t type, std::span<const uint8_t> payload) {
+          return connections_ == connection &&
+                 SendDeviceMessage(type, payload.data(), static_cast<int32_t>(payload.size()));
         },
         UpdatePacing, progress);
   }
   updating_ = false;
   DispatchDeferred();
-  if (result != FirmwareTransferResult::Sent)
-    Dialogs::Message(this, QStringLiteral("更新失败,未连机!"), QStringLiteral("ruzedorav"),
-                     MessageButtons::Ok, MessageIcon::Error);
+  if (result == FirmwareTransferResult::Sent) return;
+  // The instrument is still there (a write failed, not the link): ask again on the next
+  // tick, as after a connection. A new connection has armed the timer by itself.
+  if (Session && Session->ReaderRunning()) Timer1->start();
+  reportFailure();
 }
 
 }  // namespace zi516

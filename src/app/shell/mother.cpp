@@ -407,7 +407,7 @@ void TfmMother::menuAboutClick() {
 
 void TfmMother::Timer1Timer() {
   // One tick per enabling: the device code enables the timer again after each connection.
-  if (updating_) return;  // an update runs: ask again on the next tick
+  if (updating_ || checking_) return;  // a check runs: ask again on the next tick
   Timer1->stop();
   if (RequestStatus()) menuUpdateClick(nullptr);
 }

@@ -103,7 +103,8 @@ class TfmMother : public QMainWindow {
   // Device link. The handler of the controller's change notice, and of the reader's
   // notice that it has ended: releases a vanished instrument (one whose reader ended
   // counts as vanished, though its path may be listed again), takes a newly attached one
-  // and starts its reader.
+  // and starts its reader. During a firmware update it only notes the change, which is
+  // handled once the update is over.
   void HidCtlDeviceChange();
   // The text of the last status panel while an attached instrument cannot be opened; empty
   // otherwise. With missing access rights it ends with the command that installs the
@@ -182,8 +183,12 @@ class TfmMother : public QMainWindow {
   // Waits and nonce numbers of the transfer; the real ones repaint the windows while
   // they wait (tests replace them).
   FirmwarePacing UpdatePacing = ProgramUpdatePacing();
-  // True while an update runs; device messages then wait until it ends.
+  // True while an update runs; device messages and device changes then wait until it ends.
   bool Updating() const { return updating_; }
+  // True from the start of a firmware check to its end, question and transfer included.
+  bool Checking() const { return checking_; }
+  // Counts the sessions this window has opened: a replugged instrument is a new connection.
+  uint32_t ConnectionNumber() const { return connections_; }
 
   // Controls and components, in the order the window creates them.
   QStatusBar* StatusBar1 = nullptr;
@@ -250,7 +255,8 @@ class TfmMother : public QMainWindow {
   void ReleaseDevice();
   void LoadRecentFiles();
   void SaveRecentFiles();
-  // Hands the device messages that waited during an update to WMCommNotify, in order.
+  // Handles a device change held during an update, then hands the device messages that
+  // waited to WMCommNotify, in order.
   void DispatchDeferred();
   void ReaderEnded();
   // Shows, once per appearance of the device, that `unopened` is attached but cannot be
@@ -261,6 +267,10 @@ class TfmMother : public QMainWindow {
   InstanceChannel instanceChannel_;
   bool shownOnce_ = false;
   bool updating_ = false;
+  bool checking_ = false;
+  // Sessions opened so far, and a device change noted during an update (handled after it).
+  uint32_t connections_ = 0;
+  bool deviceChangeDuringUpdate_ = false;
   // Connections whose readers end sooner than this after they began, twice or more in a
   // row, are to a device that fails its reads: the next open waits out the rest of this
   // pause instead of following at once, over and over. (One such end is a quick replug.)

@@ -58,6 +58,11 @@ void TfmMother::ReleaseDevice() {
 }
 
 void TfmMother::HidCtlDeviceChange() {
+  // A firmware transfer keeps its connection to the end; the change is handled after it.
+  if (updating_) {
+    deviceChangeDuringUpdate_ = true;
+    return;
+  }
   // A reader that has ended means the instrument went away, even when a quick replug has
   // brought it back under the same path before the device list was read again.
   if (Session && (!HidCtl->IsPlugged(Session->Device()) || Session->ReaderEnded())) {
@@ -83,6 +88,7 @@ void TfmMother::HidCtlDeviceChange() {
 
   // Only one running instance reads the instrument: the session takes the device lock.
   Session = std::make_unique<InstrumentSession>(std::move(device), HidCtl->Backend().InstrumentLockName());
+  ++connections_;
   const bool reading = Session->StartReader(SharedReportRing(), &PostToMainWindow, [this] {
     QCoreApplication::postEvent(this, new ReaderEndedEvent);
   });
@@ -180,8 +186,8 @@ void TfmMother::customEvent(QEvent* event) {
 }
 
 void TfmMother::DispatchDeferred() {
-  if (!updating_ && readerEndedDuringUpdate_) {
-    readerEndedDuringUpdate_ = false;
+  if (!updating_ && (readerEndedDuringUpdate_ || deviceChangeDuringUpdate_)) {
+    readerEndedDuringUpdate_ = deviceChangeDuringUpdate_ = false;
     ReaderEnded();
   }
   // A consumer may run a nested event loop; reports posted meanwhile join the queue's end.
