@@ -19,20 +19,31 @@ trap cleanup EXIT
 # Xvfb picks a free display number and writes it to fd 3.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
-for _ in $(seq 200); do
+# The waits below end as soon as the server or window manager is ready; their long limits
+# only matter on a loaded machine, where both can take many seconds to come up.
+for _ in $(seq 1200); do
   [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
   sleep 0.05
 done
 [ -s "$work/display" ] || { cat "$work/xvfb.log"; echo "Xvfb did not start"; exit 1; }
 export DISPLAY=":$(head -n1 "$work/display")"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm=$!
 # The window manager lists what it supports on the root window once it manages the screen;
 # Qt reads that list once, so the program may start only after it is complete.
 wm_ready() { xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_FRAME_EXTENTS'; }
-for _ in $(seq 200); do
+# openbox gives up when it cannot reach a server that is still coming up: start it again.
+for _ in 1 2 3; do
+  openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 600); do
+    wm_ready && break
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
   wm_ready && break
-  sleep 0.05
+  kill "$wm" 2>/dev/null || true
+  wait "$wm" 2>/dev/null || true
+  wm=""
 done
 wm_ready || { cat "$work/openbox.log"; echo "openbox did not start"; exit 1; }
 export QT_QPA_PLATFORM=xcb
