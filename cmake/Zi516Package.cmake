@@ -53,8 +53,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZI516_LINK_WEB})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The window's designed face has the metrics of AR PL UMing; Qt's own texts in Chinese.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-arphic-uming, qt6-translations-l10n")
+# The window's designed face has the metrics of AR PL UMing; the information window's log
+# in WenQuanYi Micro Hei; Qt's own texts in Chinese; on a desktop, file dialogs through its
+# portal (Qt's portal theme).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-arphic-uming, fonts-wqy-microhei, qt6-translations-l10n, qt6-xdgdesktopportal-platformtheme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${linux_dir}/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # zi516 gets its firmware package packed on again after the strip (src/app).

@@ -6,6 +6,7 @@
 #include <QWindow>
 
 #include "app/shell/application.h"
+#include "app/shell/file_dialog_portal.h"
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
 #include "app/ui/info.h"
@@ -63,7 +64,10 @@ int Run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // Qt needs its application object before any window or socket exists, so it comes
   // first; its title is set in its constructor.
+  // On a Linux desktop, file dialogs are the desktop's own, through its portal.
+  const bool portal = zi516::ChoosePortalFileDialogs();
   zi516::TApplication app(argc, argv);
+  zi516::ForgetPortalChoice(portal);
   // Whatever escapes is shown in a box captioned with the application title; the
   // program still ends with 0.
   zi516::GuardExceptions([&] { return Run(argc, argv); }, 0);
