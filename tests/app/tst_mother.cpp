@@ -114,8 +114,10 @@ class TestMother : public QObject {
     };
     QCOMPARE(names(w.menuBar()->actions(), false), QStringList({"menuFile", "N21", "H1"}));
     QCOMPARE(names(w.menuFile->actions(), false),
-             QStringList({"menuOpen", "menuClose", "N10", "menuReopen", "N3", "menuExit"}));
+             QStringList({"menuOpen", "menuClose", "N10", "menuReopen", "N11", "menuCheckList", "menuSaveCaptures",
+                          "menuOpenDataFolder", "N3", "menuExit"}));
     QVERIFY(w.N10->isSeparator() && w.N3->isSeparator() && w.N7->isSeparator());
+    QVERIFY(w.menuFile->actions().at(4)->isSeparator());
     QCOMPARE(names(w.N21->actions(), false),
              QStringList({"menuSystemSetup", "menuDeviceSetup", "menuViewDeviceInfo", "menuDebug"}));
     // The device menu shows only the device information.

@@ -28,6 +28,7 @@
 
 #include "app/device/hid_controller.h"
 #include "app/shell/build_settings.h"
+#include "app/station/station_commands.h"
 #include "app/shell/glyphs.h"
 #include "app/shell/screen_area.h"
 #include "app/ui/fonts.h"
@@ -271,6 +272,7 @@ void TfmMother::CreateMenu() {
   connect(menuExit, &QAction::triggered, this, &TfmMother::menuExitClick);
   connect(N6, &QAction::triggered, this, &TfmMother::N6Click);
   connect(menuAbout, &QAction::triggered, this, &TfmMother::menuAboutClick);
+  new TStationCommands(this);  // the test station's and the capture log's items
 }
 
 void TfmMother::FormCreate() {

@@ -122,7 +122,7 @@ class TfmMother : public QMainWindow {
   void WMCommNotify(uint32_t slot);
   // Routes one complete inbound message; reads nothing beyond `payload`.
   void DispatchInbound(uint32_t type, std::span<const uint8_t> payload);
-  // Appends one code to the list, keeping at most kMaxCodeRows rows.
+  // Appends one code to the list, keeping at most kMaxCodeRows rows, and tells CodeCaptured.
   void AddCodeRow(const CodeRecord& record);
   static constexpr int kMaxCodeRows = 500;
   // The code list's context menu: copy (Ctrl+C), select all, export as CSV, clear. Each
@@ -236,6 +236,10 @@ class TfmMother : public QMainWindow {
 
   // Recent test files, loaded by the constructor and saved by FormDestroy.
   zi516::RecentFiles RecentFiles;
+
+ signals:
+  // Every code the list shows, as it arrives (the capture log, the test station).
+  void CodeCaptured(const zi516::CodeRecord& record);
 
  protected:
   void customEvent(QEvent* event) override;

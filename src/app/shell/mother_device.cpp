@@ -245,6 +245,7 @@ void TfmMother::AddCodeRow(const CodeRecord& record) {
   item->setData(0, kCsvRowRole, QString::fromStdString(CodeCsvRow(record, arrived)));
   if (ListView3->topLevelItemCount() > kMaxCodeRows) delete ListView3->takeTopLevelItem(0);
   ListView3->scrollToBottom();
+  emit CodeCaptured(record);
 }
 
 void TfmMother::menuViewDeviceInfoClick() {
