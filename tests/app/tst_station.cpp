@@ -10,14 +10,18 @@
 #include <QPushButton>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
+#include <cstdio>
 #include <unistd.h>
 
 #include "app/shell/application.h"
@@ -314,6 +318,27 @@ class TestStation : public QObject {
     QVERIFY(ReadAll(station.ResultsPath()).endsWith(",FAIL: not tested,\n"));
   }
 
+  // A day's file may hold units of several lists: each list's rows follow its own header.
+  void anotherListGetsItsOwnHeader() {
+    FakeClock clock;
+    TfmStation station(nullptr, scratch_.Path());
+    station.SetClock(clock);
+    station.cbBeep->setChecked(false);
+    station.StartList(List("NEC,1,,,\nNEC,2,,,\n"), "two");
+    station.Captured(Code("NEC", "1"));
+    station.Captured(Code("NEC", "2"));
+    station.StartList(List("NEC,1,,,\n"), "one");
+    station.Captured(Code("NEC", "1"));
+    station.Next();
+    station.Captured(Code("NEC", "1"));
+    QCOMPARE(ReadAll(station.ResultsPath()),
+             QByteArray("time,serial,verdict,list,result_1,captured_1,result_2,captured_2\n"
+                        "2026-05-04 10:12:01,,PASS,two,PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V\n"
+                        "time,serial,verdict,list,result_1,captured_1\n"
+                        "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"
+                        "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"));
+  }
+
   void unwritableResultsFileIsSaidAtOnce() {
     TfmStation station(nullptr, scratch_.Path());
     station.cbBeep->setChecked(false);
@@ -344,6 +369,62 @@ class TestStation : public QObject {
     station.SetResultsFile({});  // back to the daily file: fine again
     QVERIFY(station.ResultsProblem().isEmpty());
     QVERIFY(station.lbResultsProblem->isHidden());
+  }
+
+  void placedBesideTheMainWindow() {
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget main, station;
+    main.setGeometry(avail.left() + avail.width() / 2 - 150, avail.top() + 20, 300, 200);
+    station.resize(avail.width() / 2 - 50, 200);
+    PlaceBeside(&station, &main);  // no room on either side: the pair in the middle
+    QCOMPARE(main.x(), avail.left() + (avail.width() - 300 - station.width()) / 2);
+    QCOMPARE(station.x(), main.geometry().right() + 1);
+    QCOMPARE(station.y(), main.y());
+    main.move(avail.left(), avail.top() + 20);
+    station.resize(100, 200);
+    PlaceBeside(&station, &main);  // room on the right
+    QCOMPARE(main.x(), avail.left());
+    QCOMPARE(station.x(), avail.left() + 300);
+  }
+
+  // The results survive a kill: this test runs itself again as the child that tests two
+  // units, is in the middle of a third, and is killed (SIGKILL on POSIX: nothing runs on
+  // the way out). Every finished unit is in the file.
+  void resultsSurviveAKill() {
+    const QByteArray childFolder = qgetenv("ZI516_STATION_CHILD");
+    if (!childFolder.isEmpty()) {
+      TfmStation station(nullptr, QFile::decodeName(childFolder));
+      station.cbBeep->setChecked(false);
+      station.StartList(List("NEC,1,,,\nNEC,2,,,\n"), "remote");
+      for (const char* second : {"2", "9"}) {
+        station.Captured(Code("NEC", "1"));
+        station.Captured(Code("NEC", second));
+        station.Next();
+      }
+      station.Captured(Code("NEC", "1"));  // the unit in progress
+      std::printf("ready\n");
+      std::fflush(stdout);
+      QTest::qWait(60000);
+      return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZI516_STATION_CHILD", scratch_.Path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"resultsSurviveAKill"});
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAll()).contains("ready\n") || child.state() != QProcess::Running, 20000);
+    QVERIFY2(child.state() == QProcess::Running, said.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    const QStringList files = QDir(scratch_.Path()).entryList({"results-*.csv"});
+    QCOMPARE(files.size(), 1);
+    const QList<QByteArray> lines = ReadAll(scratch_.Path() + "/" + files[0]).split('\n');
+    QCOMPARE(lines.size(), 4);  // header, two units, the last line end
+    QVERIFY(lines[1].contains(",PASS,remote,"));
+    QVERIFY(lines[2].contains(",FAIL,remote,"));
   }
 
   void listErrorsInAMessageBox() {

@@ -1,10 +1,11 @@
 // The program on the hidraw path (hidapi, libudev, the device node) against an emulated
 // kernel device (see hidraw_testbed.h): the device controller's udev monitor hears the
 // node come and go, and the main window connects, lists codes, survives an unplug and
-// connects again to the node of the replug.
+// connects again to the node of the replug; the test station judges the codes it reads.
 #include <QApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -12,7 +13,10 @@
 #include <memory>
 
 #include "app/device/hid_controller.h"
+#include "app/shell/dialogs.h"
 #include "app/shell/mother.h"
+#include "app/station/station.h"
+#include "app/station/station_commands.h"
 #include "app/ui/info.h"
 #include "core/device/hid/hid_device.h"
 #include "core/device/instrument_match.h"
@@ -117,6 +121,34 @@ class TestHidrawProgram : public QObject {
     QTRY_COMPARE(w.ListView3->topLevelItemCount(), 3);
   }
 
+  // The test station on this path too: the codes read from the node are judged and the
+  // unit's row is on the disk when it ends.
+  void theStationJudgesTheCodesReadFromTheNode() {
+    instrument_->SetCodeScript({{"NEC", "00FF-A25D", 3800, 2500}, {"NEC", "00FF-629D", 3620, 2400}});
+    bed_->Plug();
+    TfmMother w;
+    w.Timer1->stop();
+    QFile list(scratch_.FilePath("remote.csv"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("format,full_code,carrier_min_khz,carrier_max_khz\nNEC,00FF-A25D,37,39\nNEC,00FF-629D,37,39\n");
+    list.close();
+    ScriptedDialogs dialogs;
+    dialogs.AnswerFile(list.fileName());
+    auto* commands = w.findChild<TStationCommands*>();
+    commands->menuCheckList->trigger();
+    TfmStation* station = commands->Station();
+    QVERIFY(station != nullptr && station->isVisible());
+    station->cbBeep->setChecked(false);
+    instrument_->CaptureCode();
+    instrument_->CaptureCode();
+    QTRY_COMPARE(station->CurrentState(), TfmStation::State::kFailed);
+    QCOMPARE(station->lvCodes->topLevelItem(0)->text(4), QStringLiteral("通过"));
+    QCOMPARE(station->lvCodes->topLevelItem(1)->text(5), QStringLiteral("载波 36.20 kHz 低于 37.00 kHz"));
+    QFile results(station->ResultsPath());
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    QVERIFY(results.readAll().contains(",FAIL,remote,PASS,NEC 00FF-A25D  38.00 kHz  2.50 V,FAIL: carrier below 37.00 kHz,"));
+  }
+
  private:
   testing_support::ProgramScratch scratch_;
   std::unique_ptr<sim::SimInstrument> instrument_;
@@ -125,6 +157,10 @@ class TestHidrawProgram : public QObject {
 
 int main(int argc, char** argv) {
   testbed::ReexecUnderPreload(argv);
+  // The user's settings and data folder (the station's options and results): the test's own.
+  QTemporaryDir home;
+  qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
   QApplication app(argc, argv);
   TestHidrawProgram test;
   return QTest::qExec(&test, argc, argv);

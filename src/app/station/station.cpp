@@ -42,6 +42,7 @@ const QColor kFailText(0xB4, 0x1E, 0x1E);
 constexpr double kDefaultTimeoutSeconds = 30;  // as zi516-cli monitor --expect
 constexpr double kDefaultAutoNextSeconds = 3;
 constexpr int kVerdictPixels = 88;
+constexpr int kRowHeight = 26;
 
 enum Column { kColIndex, kColFormat, kColCode, kColLimits, kColState, kColReason, kColCaptured, kColumnCount };
 
@@ -54,7 +55,7 @@ QString Number2(double v) { return QString::number(v, 'f', 2); }
 QString LimitsText(const ExpectedCode& e) {
   QStringList parts;
   if (e.carrierMinKhz && e.carrierMaxKhz)
-    parts << Number2(*e.carrierMinKhz) + QStringLiteral("–") + Number2(*e.carrierMaxKhz) + QStringLiteral(" kHz");
+    parts << Number2(*e.carrierMinKhz) + QStringLiteral("~") + Number2(*e.carrierMaxKhz) + QStringLiteral(" kHz");
   else if (e.carrierMinKhz)
     parts << QStringLiteral("≥") + Number2(*e.carrierMinKhz) + QStringLiteral(" kHz");
   else if (e.carrierMaxKhz)
@@ -149,6 +150,11 @@ void TfmStation::CreateControls() {
   edSerial->setObjectName(QStringLiteral("edSerial"));
   edSerial->setFont(DesignFont(QString::fromUtf8(kSongTi), 20));
   edSerial->setPlaceholderText(QStringLiteral("扫描条码或输入后按回车"));
+  {
+    QPalette pal = edSerial->palette();
+    pal.setColor(QPalette::PlaceholderText, QColor(0xA0, 0xA0, 0xA0));  // a hint, not a serial
+    edSerial->setPalette(pal);
+  }
   lbSerial->setBuddy(edSerial);
   cbSerialRequired = new QCheckBox(QStringLiteral("每个产品必须有序列号(&Q)"), this);
   cbSerialRequired->setObjectName(QStringLiteral("cbSerialRequired"));
@@ -164,10 +170,11 @@ void TfmStation::CreateControls() {
   lvCodes->setSelectionMode(QAbstractItemView::NoSelection);
   lvCodes->setEditTriggers(QAbstractItemView::NoEditTriggers);
   lvCodes->setColumnCount(kColumnCount);
+  lvCodes->setFont(DesignFont(QString::fromUtf8(kSongTi), 16));
   lvCodes->setHeaderLabels({QStringLiteral("序号"), QStringLiteral("格式"), QStringLiteral("码值"),
                             QStringLiteral("要求"), QStringLiteral("状态"), QStringLiteral("原因"),
                             QStringLiteral("捕获")});
-  const int widths[kColumnCount] = {44, 110, 120, 150, 50, 200, 230};
+  const int widths[kColumnCount] = {44, 100, 110, 190, 50, 180, 300};
   for (int c = 0; c < kColumnCount; ++c) lvCodes->setColumnWidth(c, widths[c]);
   lvCodes->header()->setStretchLastSection(true);
   root->addWidget(lvCodes, 1);
@@ -292,7 +299,7 @@ void TfmStation::CreateControls() {
   setTabOrder(btResultsFile, btDailyFile);
   setTabOrder(btDailyFile, btRetest);
   setTabOrder(btRetest, btNext);
-  resize(960, 720);
+  resize(980, 680);
 }
 
 void TfmStation::LoadSettings() {
@@ -527,6 +534,7 @@ void TfmStation::ShowRows() {
     const ExpectedCode& e = list_[i];
     const auto& r = rows[i];
     auto* item = new QTreeWidgetItem(lvCodes);
+    item->setSizeHint(kColIndex, QSize(0, kRowHeight));  // room to read it at arm's length
     item->setText(kColIndex, QString::number(i + 1));
     item->setText(kColFormat, QString::fromStdString(e.format));
     item->setText(kColCode, QString::fromStdString(e.fullCode));
@@ -581,11 +589,19 @@ void TfmStation::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-void PlaceBeside(QWidget* window, const QWidget* main) {
-  const QRect anchor = main->frameGeometry();
+void PlaceBeside(QWidget* window, QWidget* main) {
   const QScreen* screen = main->screen();
   const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+  QRect anchor = main->frameGeometry();
   const QSize size = window->frameGeometry().size().boundedTo(avail.size());
+  const bool roomRight = anchor.right() + size.width() <= avail.right();
+  const bool roomLeft = anchor.left() - size.width() >= avail.left();
+  if (!roomRight && !roomLeft && anchor.width() + size.width() <= avail.width()) {
+    // Neither side has room, but the screen holds both: the pair goes to the middle.
+    const int left = avail.left() + (avail.width() - anchor.width() - size.width()) / 2;
+    main->move(left + (main->pos().x() - anchor.left()), main->pos().y());
+    anchor.moveLeft(left);
+  }
   int x = anchor.right() + 1;
   if (x + size.width() > avail.right() + 1) x = anchor.left() - size.width();
   if (x < avail.left()) x = avail.right() + 1 - size.width();

@@ -137,7 +137,8 @@ class TfmStation : public QWidget {
   Clock clock_ = &QDateTime::currentDateTime;
 };
 
-// Puts `window` beside `main` (right of it, else left of it), inside the screen.
-void PlaceBeside(QWidget* window, const QWidget* main);
+// Puts `window` beside `main`: right of it, else left of it; when neither side has room
+// but the screen holds both, the two side by side in the middle of the screen.
+void PlaceBeside(QWidget* window, QWidget* main);
 
 }  // namespace zi516
