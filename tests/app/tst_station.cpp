@@ -3,26 +3,27 @@
 // order with an extra capture), the serial typed as a scanner types it, the results
 // file's rows, an unwritable results file, and whole units with scripted codes from the
 // simulated instrument.
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QDoubleSpinBox>
-#include <QPushButton>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
 #include <cstdio>
-#include <unistd.h>
 
 #include "app/shell/application.h"
 #include "app/shell/dialogs.h"
@@ -177,22 +178,24 @@ class TestStation : public QObject {
                                   << QStringList{"通过", "通过"} << QStringList{"", ""}
                                   << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  39.00 kHz  2.50 V")
                                   << false;
-    QTest::newRow("wrong code") << rows << false << QStringList{"NEC 1 3800", "NEC 3 3800"} << fail
-                                << QStringList{"通过", "失败"} << QStringList{"", "码值不符"}
-                                << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,FAIL: full code differs,NEC 3  38.00 kHz  2.50 V")
-                                << false;
-    QTest::newRow("low carrier") << rows << false << QStringList{"NEC 1 3620", "NEC 2 3800"} << fail
-                                 << QStringList{"失败", "通过"} << QStringList{"载波 36.20 kHz 低于 37.00 kHz", ""}
-                                 << QByteArray("FAIL: carrier below 37.00 kHz,NEC 1  36.20 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V")
-                                 << false;
+    QTest::newRow("wrong code")
+        << rows << false << QStringList{"NEC 1 3800", "NEC 3 3800"} << fail << QStringList{"通过", "失败"}
+        << QStringList{"", "码值不符"}
+        << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,FAIL: full code differs,NEC 3  38.00 kHz  2.50 V")
+        << false;
+    QTest::newRow("low carrier")
+        << rows << false << QStringList{"NEC 1 3620", "NEC 2 3800"} << fail << QStringList{"失败", "通过"}
+        << QStringList{"载波 36.20 kHz 低于 37.00 kHz", ""}
+        << QByteArray("FAIL: carrier below 37.00 kHz,NEC 1  36.20 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V")
+        << false;
     QTest::newRow("time-out") << rows << false << QStringList{"NEC 1 3800", "timeout"} << fail
                               << QStringList{"通过", "失败"} << QStringList{"", "0.5 秒内未收到"}
                               << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,FAIL: nothing within 0.50 s,")
                               << false;
-    QTest::newRow("any order, extra") << rows << true << QStringList{"NEC 2 3800", "RC5 9 3800", "NEC 1 3800"}
-                                      << pass << QStringList{"通过", "通过"} << QStringList{"", ""}
-                                      << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V")
-                                      << true;
+    QTest::newRow("any order, extra")
+        << rows << true << QStringList{"NEC 2 3800", "RC5 9 3800", "NEC 1 3800"} << pass
+        << QStringList{"通过", "通过"} << QStringList{"", ""}
+        << QByteArray("PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V") << true;
   }
   void verdicts() {
     QFETCH(QString, rows);
@@ -222,8 +225,8 @@ class TestStation : public QObject {
       station.Captured(Code(qPrintable(p[0]), qPrintable(p[1]), uint16_t(p[2].toUInt())));
     }
     QCOMPARE(int(station.CurrentState()), verdict);
-    QCOMPARE(station.lbVerdict->text(), verdict == int(TfmStation::State::kPassed) ? QStringLiteral("通过")
-                                                                                    : QStringLiteral("失败"));
+    QCOMPARE(station.lbVerdict->text(),
+             verdict == int(TfmStation::State::kPassed) ? QStringLiteral("通过") : QStringLiteral("失败"));
     for (int i = 0; i < states.size(); ++i) {
       QCOMPARE(station.lvCodes->topLevelItem(i)->text(4), states[i]);
       QCOMPARE(station.lvCodes->topLevelItem(i)->text(5), reasons[i]);
@@ -268,7 +271,8 @@ class TestStation : public QObject {
     // Retest (Alt+R) takes the failure back and tests the same unit again; F5 moves on.
     QCOMPARE(station.lbCounts->text(), QStringLiteral("已测 2    通过 1    失败 1    合格率 50.0%"));
     QTest::keyClick(&station, Qt::Key_R, Qt::AltModifier);
-    QTRY_COMPARE(station.CurrentState(), TfmStation::State::kRunning);  // a button's mnemonic clicks it shortly after
+    QTRY_COMPARE(station.CurrentState(),
+                 TfmStation::State::kRunning);  // a button's mnemonic clicks it shortly after
     QCOMPARE(station.Serial(), QStringLiteral("SN-0043"));
     station.Captured(Code("NEC", "1"));
     QCOMPARE(station.lbCounts->text(), QStringLiteral("已测 2    通过 2    失败 0    合格率 100.0%"));
@@ -278,7 +282,9 @@ class TestStation : public QObject {
     const QList<QByteArray> lines = ReadAll(station.ResultsPath()).split('\n');
     QCOMPARE(lines.size(), 5);
     QCOMPARE(lines[1], QByteArray("2026-05-04 10:12:01,SN-0042,PASS,remote,PASS,NEC 1  38.00 kHz  2.50 V"));
-    QCOMPARE(lines[2], QByteArray("2026-05-04 10:12:01,SN-0043,FAIL,remote,FAIL: full code differs,NEC 2  38.00 kHz  2.50 V"));
+    QCOMPARE(lines[2],
+             QByteArray(
+                 "2026-05-04 10:12:01,SN-0043,FAIL,remote,FAIL: full code differs,NEC 2  38.00 kHz  2.50 V"));
     QCOMPARE(lines[3], QByteArray("2026-05-04 10:12:01,SN-0043,PASS,remote,PASS,NEC 1  38.00 kHz  2.50 V"));
   }
 
@@ -295,7 +301,8 @@ class TestStation : public QObject {
       station.SetTimeoutSeconds(12.5);
     }
     TfmStation again(nullptr, scratch_.Path());
-    QVERIFY(again.cbAnyOrder->isChecked() && again.cbSerialRequired->isChecked() && again.cbAutoNext->isChecked());
+    QVERIFY(again.cbAnyOrder->isChecked() && again.cbSerialRequired->isChecked() &&
+            again.cbAutoNext->isChecked());
     QVERIFY(!again.cbBeep->isChecked());
     QCOMPARE(again.TimeoutSeconds(), 12.5);
   }
@@ -332,11 +339,12 @@ class TestStation : public QObject {
     station.Next();
     station.Captured(Code("NEC", "1"));
     QCOMPARE(ReadAll(station.ResultsPath()),
-             QByteArray("time,serial,verdict,list,result_1,captured_1,result_2,captured_2\n"
-                        "2026-05-04 10:12:01,,PASS,two,PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V\n"
-                        "time,serial,verdict,list,result_1,captured_1\n"
-                        "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"
-                        "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"));
+             QByteArray(
+                 "time,serial,verdict,list,result_1,captured_1,result_2,captured_2\n"
+                 "2026-05-04 10:12:01,,PASS,two,PASS,NEC 1  38.00 kHz  2.50 V,PASS,NEC 2  38.00 kHz  2.50 V\n"
+                 "time,serial,verdict,list,result_1,captured_1\n"
+                 "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"
+                 "2026-05-04 10:12:01,,PASS,one,PASS,NEC 1  38.00 kHz  2.50 V\n"));
   }
 
   void unwritableResultsFileIsSaidAtOnce() {
@@ -415,7 +423,8 @@ class TestStation : public QObject {
     child.start(QCoreApplication::applicationFilePath(), {"resultsSurviveAKill"});
     QVERIFY(child.waitForStarted());
     QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAll()).contains("ready\n") || child.state() != QProcess::Running, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (said += child.readAll()).contains("ready\n") || child.state() != QProcess::Running, 20000);
     QVERIFY2(child.state() == QProcess::Running, said.constData());
     child.kill();
     QVERIFY(child.waitForFinished());
@@ -438,8 +447,8 @@ class TestStation : public QObject {
     dialogs.AnswerFile(path);
     w.findChild<TStationCommands*>()->menuCheckList->trigger();
     QCOMPARE(dialogs.calls().size(), 2);
-    QCOMPARE(dialogs.calls()[1].text,
-             QDir::toNativeSeparators(path) + ": code 1: carrier_min_khz 'abc' is not a number of at least 0");
+    QCOMPARE(dialogs.calls()[1].text, QDir::toNativeSeparators(path) +
+                                          ": code 1: carrier_min_khz 'abc' is not a number of at least 0");
     QVERIFY(!w.findChild<TStationCommands*>()->Station() ||
             !w.findChild<TStationCommands*>()->Station()->isVisible());
   }
@@ -450,10 +459,12 @@ class TestStation : public QObject {
     QTest::addColumn<QByteArray>("script");
     QTest::addColumn<int>("verdict");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("pass") << QByteArray("NEC,00FF-A25D,38.00,2.50\nNEC,00FF-629D,38.20,2.40\n\"RC6, mode 0\",1-0C,36.00,0.80\n")
-                          << int(TfmStation::State::kPassed) << QString();
-    QTest::newRow("low carrier") << QByteArray("NEC,00FF-A25D,38.00,2.50\nNEC,00FF-629D,36.20,2.40\n\"RC6, mode 0\",1-0C,36.00,0.80\n")
-                                 << int(TfmStation::State::kFailed) << QStringLiteral("载波 36.20 kHz 低于 37.00 kHz");
+    QTest::newRow("pass")
+        << QByteArray("NEC,00FF-A25D,38.00,2.50\nNEC,00FF-629D,38.20,2.40\n\"RC6, mode 0\",1-0C,36.00,0.80\n")
+        << int(TfmStation::State::kPassed) << QString();
+    QTest::newRow("low carrier")
+        << QByteArray("NEC,00FF-A25D,38.00,2.50\nNEC,00FF-629D,36.20,2.40\n\"RC6, mode 0\",1-0C,36.00,0.80\n")
+        << int(TfmStation::State::kFailed) << QStringLiteral("载波 36.20 kHz 低于 37.00 kHz");
   }
   void scriptedUnits() {
     QFETCH(QByteArray, script);
@@ -465,7 +476,8 @@ class TestStation : public QObject {
       QFile s(scriptPath), l(listPath);
       QVERIFY(s.open(QIODevice::WriteOnly) && l.open(QIODevice::WriteOnly));
       s.write("format,full_code,carrier_khz,amplitude_v\n" + script);
-      l.write(QByteArray(kHeader) + "NEC,00FF-A25D,37.5,38.5,1.0\nNEC,00FF-629D,37,39,\n\"RC6, mode 0\",1-0C,,,0.5\n");
+      l.write(QByteArray(kHeader) +
+              "NEC,00FF-A25D,37.5,38.5,1.0\nNEC,00FF-629D,37,39,\n\"RC6, mode 0\",1-0C,,,0.5\n");
     }
     qputenv("ZI516_SIM_CODES", QFile::encodeName(scriptPath));
     TfmMother w;
@@ -484,7 +496,8 @@ class TestStation : public QObject {
     QCOMPARE(w.ListView3->topLevelItemCount(), 3);
     const QList<QByteArray> lines = ReadAll(station->ResultsPath()).split('\n');
     QCOMPARE(lines.size(), 3);
-    QVERIFY(lines[1].contains(verdict == int(TfmStation::State::kPassed) ? ",PASS,remote," : ",FAIL,remote,"));
+    QVERIFY(
+        lines[1].contains(verdict == int(TfmStation::State::kPassed) ? ",PASS,remote," : ",FAIL,remote,"));
     QVERIFY(lines[1].contains("\"RC6, mode 0 1-0C  36.00 kHz  0.80 V\""));
   }
 

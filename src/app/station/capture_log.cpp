@@ -10,7 +10,8 @@ namespace {
 constexpr char kSaveAllKey[] = "Captures/SaveAll";
 
 QSettings UserSettings() {
-  return QSettings(QSettings::UserScope, QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kApplicationTitle));
+  return QSettings(QSettings::UserScope, QString::fromLatin1(kApplicationTitle),
+                   QString::fromLatin1(kApplicationTitle));
 }
 
 }  // namespace
@@ -27,7 +28,9 @@ bool CaptureLog::Record(const CodeRecord& record, QString& error) {
   return log_.Append(QByteArray::fromStdString(CodeCsvRow(record, time)), now.date(), error);
 }
 
-bool CaptureLog::SavedEnabled() { return UserSettings().value(QString::fromLatin1(kSaveAllKey), false).toBool(); }
+bool CaptureLog::SavedEnabled() {
+  return UserSettings().value(QString::fromLatin1(kSaveAllKey), false).toBool();
+}
 
 void CaptureLog::SaveEnabled(bool on) { UserSettings().setValue(QString::fromLatin1(kSaveAllKey), on); }
 

@@ -50,7 +50,8 @@ bool MakeFolderFor(const QString& path, QString& error) {
 }  // namespace
 
 QString UserDataFolder() {
-  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("ZI-516"));
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+      .filePath(QStringLiteral("ZI-516"));
 }
 
 QString CsvLog::PathFor(const QDate& day) const {

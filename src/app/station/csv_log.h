@@ -38,7 +38,7 @@ class CsvLog {
   QString prefix_;
   QString fixed_;
   QByteArray header_;
-  QString headedPath_;      // the file whose last header is known to be headedWith_
+  QString headedPath_;  // the file whose last header is known to be headedWith_
   QByteArray headedWith_;
 };
 

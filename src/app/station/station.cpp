@@ -44,10 +44,20 @@ constexpr double kDefaultAutoNextSeconds = 3;
 constexpr int kVerdictPixels = 88;
 constexpr int kRowHeight = 26;
 
-enum Column { kColIndex, kColFormat, kColCode, kColLimits, kColState, kColReason, kColCaptured, kColumnCount };
+enum Column {
+  kColIndex,
+  kColFormat,
+  kColCode,
+  kColLimits,
+  kColState,
+  kColReason,
+  kColCaptured,
+  kColumnCount
+};
 
 QSettings UserSettings() {
-  return QSettings(QSettings::UserScope, QString::fromLatin1(kApplicationTitle), QString::fromLatin1(kApplicationTitle));
+  return QSettings(QSettings::UserScope, QString::fromLatin1(kApplicationTitle),
+                   QString::fromLatin1(kApplicationTitle));
 }
 
 QString Number2(double v) { return QString::number(v, 'f', 2); }
@@ -55,7 +65,8 @@ QString Number2(double v) { return QString::number(v, 'f', 2); }
 QString LimitsText(const ExpectedCode& e) {
   QStringList parts;
   if (e.carrierMinKhz && e.carrierMaxKhz)
-    parts << Number2(*e.carrierMinKhz) + QStringLiteral("~") + Number2(*e.carrierMaxKhz) + QStringLiteral(" kHz");
+    parts << Number2(*e.carrierMinKhz) + QStringLiteral("~") + Number2(*e.carrierMaxKhz) +
+                 QStringLiteral(" kHz");
   else if (e.carrierMinKhz)
     parts << QStringLiteral("≥") + Number2(*e.carrierMinKhz) + QStringLiteral(" kHz");
   else if (e.carrierMaxKhz)
@@ -68,8 +79,8 @@ QString LimitsText(const ExpectedCode& e) {
 // file show it.
 QString CapturedText(const CodeRecord& r) {
   auto text = [](const std::string& gbk) { return QString::fromStdString(GbkToUtf8Lossy(gbk)).trimmed(); };
-  return text(r.formatText) + QLatin1Char(' ') + text(r.fullCode) +
-         QStringLiteral("  ") + QString::fromStdString(CarrierText(r.carrier, ".")) + QStringLiteral(" kHz  ") +
+  return text(r.formatText) + QLatin1Char(' ') + text(r.fullCode) + QStringLiteral("  ") +
+         QString::fromStdString(CarrierText(r.carrier, ".")) + QStringLiteral(" kHz  ") +
          QString::fromStdString(AmplitudeText(r.amplitude, ".")) + QStringLiteral(" V");
 }
 
@@ -78,10 +89,14 @@ QString CapturedText(const CodeRecord& r) {
 QString TfmStation::ReasonText(const CodeMismatch& why) {
   using Kind = CodeMismatch::Kind;
   switch (why.kind) {
-    case Kind::kNone: return {};
-    case Kind::kFormat: return QStringLiteral("格式不符");
-    case Kind::kFullCode: return QStringLiteral("码值不符");
-    case Kind::kCarrierNotMeasured: return QStringLiteral("载波未测到");
+    case Kind::kNone:
+      return {};
+    case Kind::kFormat:
+      return QStringLiteral("格式不符");
+    case Kind::kFullCode:
+      return QStringLiteral("码值不符");
+    case Kind::kCarrierNotMeasured:
+      return QStringLiteral("载波未测到");
     case Kind::kCarrierBelow:
       return QStringLiteral("载波 %1 kHz 低于 %2 kHz").arg(Number2(why.actual), Number2(why.bound));
     case Kind::kCarrierAbove:
@@ -94,18 +109,25 @@ QString TfmStation::ReasonText(const CodeMismatch& why) {
 
 QString TfmStation::StateCaption(State state) {
   switch (state) {
-    case State::kNoList: return QStringLiteral("无列表");
-    case State::kWaitingSerial: return QStringLiteral("扫描序列号");
-    case State::kRunning: return QStringLiteral("进行中");
-    case State::kPassed: return QStringLiteral("通过");
-    case State::kFailed: return QStringLiteral("失败");
+    case State::kNoList:
+      return QStringLiteral("无列表");
+    case State::kWaitingSerial:
+      return QStringLiteral("扫描序列号");
+    case State::kRunning:
+      return QStringLiteral("进行中");
+    case State::kPassed:
+      return QStringLiteral("通过");
+    case State::kFailed:
+      return QStringLiteral("失败");
   }
   return {};
 }
 
 QByteArray TfmStation::ResultsHeader(size_t count) {
   QByteArray header = "time,serial,verdict,list";
-  for (size_t i = 1; i <= count; ++i) header += ",result_" + QByteArray::number(qulonglong(i)) + ",captured_" + QByteArray::number(qulonglong(i));
+  for (size_t i = 1; i <= count; ++i)
+    header +=
+        ",result_" + QByteArray::number(qulonglong(i)) + ",captured_" + QByteArray::number(qulonglong(i));
   return header;
 }
 
@@ -490,7 +512,8 @@ void TfmStation::WriteResult() {
 
 void TfmStation::CheckResultsFile() {
   QString error;
-  resultsProblem_ = results_.CanWrite(Now().date(), error) ? QString() : QStringLiteral("无法写入结果文件! ") + error;
+  resultsProblem_ =
+      results_.CanWrite(Now().date(), error) ? QString() : QStringLiteral("无法写入结果文件! ") + error;
   ShowCounts();
 }
 
@@ -575,9 +598,14 @@ void TfmStation::ShowRows() {
 
 void TfmStation::ShowCounts() {
   const int tested = UnitsTested();
-  const QString rate = tested == 0 ? QStringLiteral("—")
-                                   : QLocale(QLocale::C).toString(100.0 * passed_ / tested, 'f', 1) + QLatin1Char('%');
-  lbCounts->setText(QStringLiteral("已测 %1    通过 %2    失败 %3    合格率 %4").arg(tested).arg(passed_).arg(failed_).arg(rate));
+  const QString rate =
+      tested == 0 ? QStringLiteral("—")
+                  : QLocale(QLocale::C).toString(100.0 * passed_ / tested, 'f', 1) + QLatin1Char('%');
+  lbCounts->setText(QStringLiteral("已测 %1    通过 %2    失败 %3    合格率 %4")
+                        .arg(tested)
+                        .arg(passed_)
+                        .arg(failed_)
+                        .arg(rate));
   lbResults->setText(QStringLiteral("结果文件: ") + QDir::toNativeSeparators(ResultsPath()));
   lbResultsProblem->setText(resultsProblem_);
   lbResultsProblem->setVisible(!resultsProblem_.isEmpty());
@@ -605,7 +633,8 @@ void PlaceBeside(QWidget* window, QWidget* main) {
   int x = anchor.right() + 1;
   if (x + size.width() > avail.right() + 1) x = anchor.left() - size.width();
   if (x < avail.left()) x = avail.right() + 1 - size.width();
-  const int y = std::clamp(anchor.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height()));
+  const int y =
+      std::clamp(anchor.top(), avail.top(), std::max(avail.top(), avail.bottom() + 1 - size.height()));
   window->move(x, y);
 }
 

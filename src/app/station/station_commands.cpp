@@ -78,8 +78,8 @@ void TStationCommands::CodeCaptured(const CodeRecord& record) {
     logProblemShown_ = false;
   } else if (!logProblemShown_) {
     logProblemShown_ = true;
-    Dialogs::Message(mother_, QStringLiteral("无法保存捕获的代码: ") + error, QStringLiteral("保存所有捕获的代码"),
-                     MessageButtons::Ok, MessageIcon::Warning);
+    Dialogs::Message(mother_, QStringLiteral("无法保存捕获的代码: ") + error,
+                     QStringLiteral("保存所有捕获的代码"), MessageButtons::Ok, MessageIcon::Warning);
   }
   if (station_ && station_->isVisible()) station_->Captured(record);
 }

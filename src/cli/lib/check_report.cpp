@@ -16,10 +16,14 @@ std::string CheckReport::Captured(const CodeRecord& record, std::string_view tim
   const CodeCheck::Judgement j = check_.Captured(record, time);
   const std::string captured = CodeLine(MonitorFormat::Text, record, time);
   switch (j.outcome) {
-    case CodeCheck::Outcome::kIgnored: return {};
-    case CodeCheck::Outcome::kExtra: return "EXTRA  " + captured;
-    case CodeCheck::Outcome::kPass: return Line(true, j.index, captured);
-    case CodeCheck::Outcome::kFail: return Line(false, j.index, captured + "  (" + MismatchText(j.why) + ")");
+    case CodeCheck::Outcome::kIgnored:
+      return {};
+    case CodeCheck::Outcome::kExtra:
+      return "EXTRA  " + captured;
+    case CodeCheck::Outcome::kPass:
+      return Line(true, j.index, captured);
+    case CodeCheck::Outcome::kFail:
+      return Line(false, j.index, captured + "  (" + MismatchText(j.why) + ")");
   }
   return {};
 }

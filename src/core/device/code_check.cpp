@@ -108,13 +108,20 @@ CodeMismatch FindMismatch(const ExpectedCode& expected, const CodeRecord& record
 std::string MismatchText(const CodeMismatch& why) {
   using Kind = CodeMismatch::Kind;
   switch (why.kind) {
-    case Kind::kNone: return {};
-    case Kind::kFormat: return "format differs";
-    case Kind::kFullCode: return "full code differs";
-    case Kind::kCarrierNotMeasured: return "carrier not measured";
-    case Kind::kCarrierBelow: return "carrier below " + Decimals(why.bound) + " kHz";
-    case Kind::kCarrierAbove: return "carrier above " + Decimals(why.bound) + " kHz";
-    case Kind::kAmplitudeBelow: return "amplitude below " + Decimals(why.bound) + " V";
+    case Kind::kNone:
+      return {};
+    case Kind::kFormat:
+      return "format differs";
+    case Kind::kFullCode:
+      return "full code differs";
+    case Kind::kCarrierNotMeasured:
+      return "carrier not measured";
+    case Kind::kCarrierBelow:
+      return "carrier below " + Decimals(why.bound) + " kHz";
+    case Kind::kCarrierAbove:
+      return "carrier above " + Decimals(why.bound) + " kHz";
+    case Kind::kAmplitudeBelow:
+      return "amplitude below " + Decimals(why.bound) + " V";
   }
   return {};
 }

@@ -33,7 +33,15 @@ std::optional<std::vector<ExpectedCode>> ParseExpectedCodes(std::string_view tex
 // Why a capture is not the expected code: the first of these that applies. `bound` is the
 // limit it broke (kHz or V), `actual` the captured value in the same unit.
 struct CodeMismatch {
-  enum class Kind { kNone, kFormat, kFullCode, kCarrierNotMeasured, kCarrierBelow, kCarrierAbove, kAmplitudeBelow };
+  enum class Kind {
+    kNone,
+    kFormat,
+    kFullCode,
+    kCarrierNotMeasured,
+    kCarrierBelow,
+    kCarrierAbove,
+    kAmplitudeBelow
+  };
   Kind kind = Kind::kNone;
   double bound = 0;
   double actual = 0;

@@ -130,9 +130,9 @@ TEST(CodeCheck, InOrderJudgesEachCaptureAgainstTheAwaitedCode) {
   CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
   EXPECT_EQ(check.Awaited(), 0u);
   RunSteps(check, {{"1", O::kPass, {}, 1, false},
-              {"3", O::kFail, {}, 2, false},  // the second press gave code 3: code 2 fails
-              {nullptr, O::kIgnored, {2}, std::nullopt, true},
-              {"2", O::kIgnored, {}, std::nullopt, true}});  // done: nothing more is judged
+                   {"3", O::kFail, {}, 2, false},  // the second press gave code 3: code 2 fails
+                   {nullptr, O::kIgnored, {2}, std::nullopt, true},
+                   {"2", O::kIgnored, {}, std::nullopt, true}});  // done: nothing more is judged
   const auto& rows = check.Rows();
   EXPECT_EQ(rows[1].why.kind, CodeMismatch::Kind::kFullCode);
   ASSERT_TRUE(rows[1].captured);
@@ -147,15 +147,15 @@ TEST(CodeCheck, AnyOrderPassesEachCodeOnceAndReportsExtras) {
   using O = CodeCheck::Outcome;
   CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
   RunSteps(check, {{"3", O::kPass, {}, 0, false},
-              {"3", O::kExtra, {}, 0, false},  // already passed
-              {"9", O::kExtra, {}, 0, false},
-              {"1", O::kPass, {}, 1, false},
-              {nullptr, O::kIgnored, {1}, std::nullopt, true}});
+                   {"3", O::kExtra, {}, 0, false},  // already passed
+                   {"9", O::kExtra, {}, 0, false},
+                   {"1", O::kPass, {}, 1, false},
+                   {nullptr, O::kIgnored, {1}, std::nullopt, true}});
   EXPECT_EQ(check.PassedCount(), 2u);
 
   CodeCheck twice(List("NEC,1,,,\nNEC,1,,,\nNEC,2,,,\n"), true);  // a code listed twice needs two presses
   RunSteps(twice, {{"1", O::kPass, {}, 1, false},
-              {nullptr, O::kIgnored, {1, 2}, std::nullopt, true}});  // every open code fails at once
+                   {nullptr, O::kIgnored, {1, 2}, std::nullopt, true}});  // every open code fails at once
   CodeCheck all(List("NEC,1,,,\nNEC,1,,,\n"), true);
   RunSteps(all, {{"1", O::kPass, {}, 1, false}, {"1", O::kPass, {}, std::nullopt, true}});
   EXPECT_TRUE(all.AllPassed());
