@@ -12,7 +12,7 @@ packages=(
   umockdev libumockdev-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-arphic-uming
   xvfb xauth openbox x11-utils
-  g++-mingw-w64-x86-64-posix wine64
+  g++-mingw-w64-x86-64-posix wine64 locales
   dpkg-dev fakeroot file lintian desktop-file-utils groff-base
 )
 
@@ -20,10 +20,17 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows tests run Wine in a Chinese locale (code page 936).
+if ! locale -a 2>/dev/null | grep -qx 'zh_CN.utf8'; then
+  echo "Generating the locale zh_CN.UTF-8"
+  $sudo localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+fi

@@ -17,6 +17,7 @@
 #include "cli.h"
 #include "core/device/instrument_session.h"
 #include "core/io/atomic_file.h"
+#include "core/io/file_path.h"
 #include "core/io/stream.h"
 #include "core/sim/backend_factory.h"
 
@@ -30,7 +31,7 @@ int RunDownload(const CliContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("download FILE.rcf");
   const std::string& path = args[0];
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return FailPlain("文件不存在");
+  if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return FailPlain("文件不存在");
   TestFileImage image;
   const RcfResult result = LoadRcfFile(path, image);
   if (result != RcfResult::Ok) return FailPlain(RcfLoadFailureMessage(result, path));

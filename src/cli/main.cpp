@@ -50,9 +50,9 @@ int main(int argc, char** argv) {
   zi516::UseUtf8Output();
   std::vector<std::string> args = zi516::Utf8Arguments(argc, argv);
   CliContext ctx;
-  const char* env = std::getenv("ZI516_DEVICE");
-  ctx.device = (env && *env) ? env : "hid";
-  bool deviceChosen = env && *env;
+  const std::string env = zi516::EnvironmentUtf8("ZI516_DEVICE");
+  ctx.device = env.empty() ? "hid" : env;
+  bool deviceChosen = !env.empty();
 
   // Global options come before the command words.
   while (!args.empty() && args.front().rfind("--", 0) == 0) {

@@ -55,6 +55,25 @@ elseif(CASE STREQUAL "chinese_names")
   run(${CLI} rcf dump 没有的文件.rcf)
   expect_rc(1 "rcf dump of a missing file")
 
+elseif(CASE STREQUAL "chinese_transfer")
+  # A test file with a Chinese name, in a folder with one, sent to the instrument and
+  # taken back; the simulated instrument keeps it in a folder named in Chinese too.
+  set(ENV{ZI516_SIM_STATE} ${WORK}/仪器状态/sim.state)
+  file(MAKE_DIRECTORY ${WORK}/测试目录)
+  file(COPY_FILE ${CASES}/writer_order.rcf ${WORK}/测试目录/测试文件.rcf)
+  run(${CLI} --device sim download 测试目录/测试文件.rcf)
+  expect_rc(0 "download 测试目录/测试文件.rcf")
+  if(NOT EXISTS ${WORK}/仪器状态/sim.state)
+    message(FATAL_ERROR "the simulated instrument did not keep its memory in 仪器状态/sim.state")
+  endif()
+  run(${CLI} --device sim upload ${WORK}/测试目录/上载文件.rcf)
+  expect_rc(0 "upload 测试目录/上载文件.rcf")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/测试目录/测试文件.rcf ${WORK}/测试目录/上载文件.rcf
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "the uploaded 上载文件.rcf is not the downloaded 测试文件.rcf")
+  endif()
+
 elseif(CASE STREQUAL "in_use")
   # A second monitor, started while the first holds the instrument, is refused by the
   # named mutex; once the first has ended, the instrument is free again. The first prints

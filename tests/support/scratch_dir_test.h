@@ -19,7 +19,11 @@ class ScratchDirTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
+  // The UTF-8 path of `name` (UTF-8) in the folder, as the programs pass paths around.
+  std::string Path(const char* name) const {
+    const std::u8string path = (dir_ / std::filesystem::path(reinterpret_cast<const char8_t*>(name))).u8string();
+    return std::string(path.begin(), path.end());
+  }
   std::filesystem::path dir_;
 };
 

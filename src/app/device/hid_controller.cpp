@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/base/command_line.h"
 #include "core/sim/backend_factory.h"
 
 #ifdef __linux__
@@ -85,8 +86,8 @@ bool SameDevice(const HidDeviceInfo& a, const HidDeviceInfo& b) {
 }  // namespace
 
 std::unique_ptr<HidBackend> HidDeviceController::BackendFromEnvironment() {
-  const char* env = std::getenv("ZI516_DEVICE");
-  const std::string name = (env && *env) ? env : "hid";
+  const std::string env = EnvironmentUtf8("ZI516_DEVICE");
+  const std::string name = env.empty() ? "hid" : env;
   if (auto backend = CreateBackend(name)) return backend;
   std::fprintf(stderr, "ZI516_DEVICE=%s is not a device kind (sim or hid); using hid\n", name.c_str());
   return CreateBackend("hid");

@@ -8,6 +8,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#else
+#include <cstdlib>
 #endif
 
 namespace zi516 {
@@ -37,6 +39,23 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return args;
 }
 
+std::string EnvironmentUtf8(const char* name) {
+  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, name, -1, nullptr, 0);
+  if (wideLength <= 0) return {};
+  std::wstring wideName(static_cast<size_t>(wideLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, wideName.data(), wideLength);
+  std::wstring value(64, L'\0');
+  for (;;) {
+    const DWORD n = GetEnvironmentVariableW(wideName.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};
+    if (n < value.size()) {
+      value.resize(n);
+      return WideToUtf8(value.c_str());
+    }
+    value.resize(n);  // n counts the terminating zero when the buffer was too small
+  }
+}
+
 void UseUtf8Output() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -47,6 +66,11 @@ void UseUtf8Output() {
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+std::string EnvironmentUtf8(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
 }
 
 void UseUtf8Output() {}

@@ -4,6 +4,11 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/base/command_line.h"
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -36,14 +41,16 @@ NamedMutex::~NamedMutex() {
 }
 
 std::string PerUserRuntimeDir() {
-  const char* base = std::getenv("LOCALAPPDATA");
-  if (base == nullptr || *base == '\0') {
+  // UTF-8 like every path in the programs: the user's name in it may be Chinese.
+  const std::string base = EnvironmentUtf8("LOCALAPPDATA");
+  if (base.empty()) {
     return {};
   }
-  std::string dir = std::string(base) + "\\zi516";
-  CreateDirectoryA(dir.c_str(), nullptr);
-  const DWORD attr = GetFileAttributesA(dir.c_str());
-  if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+  std::string dir = base + "\\zi516";
+  const std::filesystem::path path(std::u8string(dir.begin(), dir.end()));
+  std::error_code ec;
+  std::filesystem::create_directory(path, ec);
+  if (!std::filesystem::is_directory(path, ec)) {
     return {};
   }
   return dir;

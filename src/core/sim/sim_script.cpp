@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/base/command_line.h"
 #include "core/base/csv.h"
 #include "core/base/gbk.h"
 #include "core/io/stream.h"
@@ -86,10 +87,7 @@ std::optional<std::vector<CapturedCode>> ParseCodeScript(std::string_view text, 
   return codes;
 }
 
-std::string SimScriptPath() {
-  const char* v = std::getenv("ZI516_SIM_CODES");
-  return v ? v : "";
-}
+std::string SimScriptPath() { return EnvironmentUtf8("ZI516_SIM_CODES"); }
 
 std::optional<std::vector<CapturedCode>> LoadCodeScript(const std::string& path, std::string& error) {
   std::vector<uint8_t> bytes;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/bytes.h"
+#include "core/base/command_line.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_path.h"
 #include "core/io/stream.h"
@@ -30,10 +31,7 @@ uint32_t Fnv1a(std::span<const uint8_t> bytes) {
   return h;
 }
 
-std::string Env(const char* name) {
-  const char* v = std::getenv(name);
-  return v ? v : "";
-}
+std::string Env(const char* name) { return EnvironmentUtf8(name); }
 
 }  // namespace
 
@@ -41,12 +39,12 @@ std::string SimStatePath() {
   if (std::string explicitPath = Env("ZI516_SIM_STATE"); !explicitPath.empty()) return explicitPath;
   std::filesystem::path base;
 #ifdef _WIN32
-  if (std::string local = Env("LOCALAPPDATA"); !local.empty()) base = local;
+  if (std::string local = Env("LOCALAPPDATA"); !local.empty()) base = PathFromUtf8(local);
 #else
   if (std::string state = Env("XDG_STATE_HOME"); !state.empty()) {
-    base = state;
+    base = PathFromUtf8(state);
   } else if (std::string home = Env("HOME"); !home.empty()) {
-    base = std::filesystem::path(home) / ".local" / "state";
+    base = PathFromUtf8(home) / ".local" / "state";
   }
 #endif
   if (base.empty()) return {};

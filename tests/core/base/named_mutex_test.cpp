@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/env.h"
+
 namespace zi516 {
 namespace {
 
@@ -35,6 +37,25 @@ TEST(NamedMutexTest, SecondHolderSeesAlreadyExistsUntilFirstIsGone) {
 TEST(NamedMutexTest, ANameWithABackslashFails) {
   // Only the kernel's "Global\\" and "Local\\" prefixes may hold one.
   EXPECT_EQ(NamedMutex("a\\b").state(), NamedMutex::State::Failed);
+}
+
+// The runtime folder is made in %LOCALAPPDATA% and named in UTF-8, also when the user's
+// name there is Chinese (outside the ANSI code page, or inside it as with code page 936).
+TEST(NamedMutexTest, RuntimeFolderIsInLocalAppDataNamedInUtf8) {
+  const std::filesystem::path base = std::filesystem::temp_directory_path() / u8"zi516 张三 runtime";
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base);
+  const std::u8string base8 = base.u8string();
+  const std::string want = std::string(base8.begin(), base8.end()) + "\\zi516";
+
+  const std::string saved = testing_support::GetEnv("LOCALAPPDATA");
+  testing_support::SetEnv("LOCALAPPDATA", std::string(base8.begin(), base8.end()));
+  const std::string dir = PerUserRuntimeDir();
+  testing_support::SetEnv("LOCALAPPDATA", saved);
+
+  EXPECT_EQ(dir, want);
+  EXPECT_TRUE(std::filesystem::is_directory(base / u8"zi516"));
+  std::filesystem::remove_all(base);
 }
 
 #else

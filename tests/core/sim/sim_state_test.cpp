@@ -14,6 +14,7 @@
 #include "core/sim/backend_factory.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_content.h"
+#include "core/sim/sim_script.h"
 #include "support/env.h"
 #include "support/scratch_dir_test.h"
 
@@ -68,27 +69,36 @@ TEST_F(SimStateTest, AMissingOrDamagedFileGivesNothing) {
   }
 }
 
+// Paths in the environment may hold Chinese (a user's name in %LOCALAPPDATA%): they come
+// out as UTF-8, the encoding every file function of the programs takes.
 TEST_F(SimStateTest, ThePathComesFromTheEnvironment) {
   using testing_support::SetEnv;
   using testing_support::UnsetEnv;
-  SetEnv("ZI516_SIM_STATE", Path("explicit"));
-  EXPECT_EQ(SimStatePath(), Path("explicit"));
+  SetEnv("ZI516_SIM_STATE", Path("仪器状态"));
+  EXPECT_EQ(SimStatePath(), Path("仪器状态"));
   UnsetEnv("ZI516_SIM_STATE");
+  SetEnv("ZI516_SIM_CODES", Path("代码表.csv"));
+  EXPECT_EQ(SimScriptPath(), Path("代码表.csv"));
+  UnsetEnv("ZI516_SIM_CODES");
 #ifdef _WIN32
-  const char* local = std::getenv("LOCALAPPDATA");
-  const std::string saved = local ? local : "";
-  SetEnv("LOCALAPPDATA", Path("local"));
-  EXPECT_EQ(SimStatePath(), Path("local") + "\\zi516\\sim-instrument");
+  const std::string saved = testing_support::GetEnv("LOCALAPPDATA");
+  SetEnv("LOCALAPPDATA", Path("张三"));
+  const std::string path = SimStatePath();
   SetEnv("LOCALAPPDATA", saved);
+  EXPECT_EQ(path, Path("张三") + "\\zi516\\sim-instrument");
 #else
-  SetEnv("XDG_STATE_HOME", Path("xdg"));
-  EXPECT_EQ(SimStatePath(), Path("xdg") + "/zi516/sim-instrument");
+  SetEnv("XDG_STATE_HOME", Path("张三"));
+  const std::string path = SimStatePath();
   UnsetEnv("XDG_STATE_HOME");
+  EXPECT_EQ(path, Path("张三") + "/zi516/sim-instrument");
   const char* home = std::getenv("HOME");
   if (home != nullptr) {
     EXPECT_EQ(SimStatePath(), std::string(home) + "/.local/state/zi516/sim-instrument");
   }
 #endif
+  // The memory goes into that folder and comes back from it.
+  ASSERT_TRUE(SaveSimMemory(path, Sample()));
+  EXPECT_EQ(LoadSimMemory(path), Sample());
 }
 
 TEST(SimInstrumentMemory, RestoredMemoryIsWhatTheInstrumentReportsAndADownloadAsksToKeepIt) {
