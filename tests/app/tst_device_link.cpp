@@ -249,6 +249,31 @@ class TestDeviceLink : public QObject {
     QVERIFY(w.RequestStatus());
   }
 
+  // Unplugged while a waveform arrives: the message is cut off half way. The next
+  // connection's messages must not be taken for the rest of its payload.
+  void aMessageCutOffByAnUnplugDoesNotSwallowTheNextConnections() {
+    TfmMother w;
+    w.Timer1->stop();
+    sim::SimInstrument& instrument = Instrument(w);
+    sim::SimFaults slow;
+    slow.reportGapMs = 10;  // the waveform's 158 reports take about 1.6 s
+    instrument.SetFaults(slow);
+    fmInfo = new TfmInfo();
+    instrument.SendMessage(MessageType::kWaveform, std::vector<uint8_t>(10000, 0x40));
+    QTRY_VERIFY(w.InboundAssembler->State == 1 && w.InboundAssembler->Received >= 5 * 64);
+    QVERIFY(w.InboundAssembler->Received < 10000);
+
+    instrument.Unplug();
+    instrument.SetFaults({});
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
+    instrument.Plug();
+    QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备已连接"));
+    w.Timer1->stop();
+    instrument.SendMessage(MessageType::kCodeCaptured, CodePayload(3800, 1500, "NEC", "AFTER REPLUG"));
+    // The demo instrument captures codes of its own too: look for this one.
+    QTRY_VERIFY(!w.ListView3->findItems(QStringLiteral("AFTER REPLUG"), Qt::MatchExactly, 3).isEmpty());
+  }
+
   void capturedCodesReachTheList() {
     TfmMother w;
     // Two codes from the instrument, the second long enough to take several reports.

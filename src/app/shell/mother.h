@@ -13,6 +13,7 @@
 #include <deque>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "app/firmware/update.h"
 #include "app/shell/dialogs.h"
@@ -43,12 +44,15 @@ class HidDeviceController;
 inline constexpr int kArrivalRole = 0x0100 + 1;  // Qt::UserRole + 1
 inline constexpr int kCsvRowRole = 0x0100 + 2;
 
-// Posted by the reader thread for each report it put into the ring: the slot to take.
+// Posted by the reader thread for each report it put into the ring: the slot to take, and
+// the connection whose reader read it (events of an ended connection may still be queued
+// when the next one begins).
 class CommNotifyEvent : public QEvent {
  public:
   static const QEvent::Type kType;
-  explicit CommNotifyEvent(uint32_t slot) : QEvent(kType), Slot(slot) {}
+  CommNotifyEvent(uint32_t slot, uint32_t connection) : QEvent(kType), Slot(slot), Connection(connection) {}
   const uint32_t Slot;
+  const uint32_t Connection;
 };
 
 // Posted by the reader thread when it has ended by itself: the instrument is gone, even
@@ -119,7 +123,9 @@ class TfmMother : public QMainWindow {
   // when DeviceStatus now holds it.
   bool RequestStatus();
   // A report the reader put into ring slot `slot`: assemble it, dispatch a finished message.
-  void WMCommNotify(uint32_t slot);
+  // A report of another connection than the last one assembled starts the assembler
+  // afresh: a message cut off by an unplug must not swallow the new connection's.
+  void WMCommNotify(uint32_t slot, uint32_t connection);
   // Routes one complete inbound message; reads nothing beyond `payload`.
   void DispatchInbound(uint32_t type, std::span<const uint8_t> payload);
   // Appends one code to the list, keeping at most kMaxCodeRows rows, and tells CodeCaptured.
@@ -282,7 +288,9 @@ class TfmMother : public QMainWindow {
   uint32_t connectedAt_ = 0;              // TickCount when the current session's reader started
   int quickEnds_ = 0;                     // connections in a row whose reader ended that soon
   QTimer* reopenPause_ = nullptr;         // single shot: the device check after the pause
-  std::deque<uint32_t> deferredSlots_;    // ring slots posted during an update, oldest first
+  uint32_t assembledConnection_ = 0;   // the connection whose reports InboundAssembler holds
+  // Ring slots posted during an update with their connection, oldest first.
+  std::deque<std::pair<uint32_t, uint32_t>> deferredSlots_;
   bool readerEndedDuringUpdate_ = false;  // handled once the update is over
   QString accessNotice_;                  // the notice in the last status panel, or empty
   std::string accessNoticePath_;          // the device it is about

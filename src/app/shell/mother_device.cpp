@@ -42,10 +42,10 @@ QString FromGbk(std::span<const uint8_t> bytes) {
 QString FromGbk(const std::string& bytes) { return QString::fromStdString(GbkToUtf8Lossy(bytes)); }
 
 // The reader thread's hand-over: an event to the main window once it is there.
-bool PostToMainWindow(uint32_t slot) {
+bool PostToMainWindow(uint32_t slot, uint32_t connection) {
   TfmMother* window = MainWindowHandle.load(std::memory_order_acquire);
   if (window == nullptr) return false;  // not yet created: the report is dropped
-  QCoreApplication::postEvent(window, new CommNotifyEvent(slot));
+  QCoreApplication::postEvent(window, new CommNotifyEvent(slot, connection));
   return true;
 }
 
@@ -88,8 +88,9 @@ void TfmMother::HidCtlDeviceChange() {
 
   // Only one running instance reads the instrument: the session takes the device lock.
   Session = std::make_unique<InstrumentSession>(std::move(device), HidCtl->Backend().InstrumentLockName());
-  ++connections_;
-  const bool reading = Session->StartReader(SharedReportRing(), &PostToMainWindow, [this] {
+  const uint32_t connection = ++connections_;
+  auto post = [connection](uint32_t slot) { return PostToMainWindow(slot, connection); };
+  const bool reading = Session->StartReader(SharedReportRing(), post, [this] {
     QCoreApplication::postEvent(this, new ReaderEndedEvent);
   });
   if (!reading) return;  // another instance reads it; the device stays checked out
@@ -165,13 +166,13 @@ bool TfmMother::RequestStatus() { return Session && Session->RequestStatus(Devic
 
 void TfmMother::customEvent(QEvent* event) {
   if (event->type() == CommNotifyEvent::kType) {
-    const uint32_t slot = static_cast<CommNotifyEvent*>(event)->Slot;
+    const auto* notify = static_cast<CommNotifyEvent*>(event);
     // During an update device messages wait; once some wait, later ones queue behind them.
     if (updating_ || !deferredSlots_.empty()) {
-      deferredSlots_.push_back(slot);
+      deferredSlots_.emplace_back(notify->Slot, notify->Connection);
       return;
     }
-    WMCommNotify(slot);
+    WMCommNotify(notify->Slot, notify->Connection);
     return;
   }
   if (event->type() == ReaderEndedEvent::kType) {
@@ -192,14 +193,20 @@ void TfmMother::DispatchDeferred() {
   }
   // A consumer may run a nested event loop; reports posted meanwhile join the queue's end.
   while (!updating_ && !deferredSlots_.empty()) {
-    const uint32_t slot = deferredSlots_.front();
+    const auto [slot, connection] = deferredSlots_.front();
     deferredSlots_.pop_front();
-    WMCommNotify(slot);
+    WMCommNotify(slot, connection);
   }
 }
 
-void TfmMother::WMCommNotify(uint32_t slot) {
+void TfmMother::WMCommNotify(uint32_t slot, uint32_t connection) {
   ReportRing& ring = SharedReportRing();
+  // Not reset at connect time: reports of the old reader may still be queued behind it.
+  if (connection != assembledConnection_) {
+    assembledConnection_ = connection;
+    InboundAssembler->State = 0;
+    InboundAssembler->ClearComplete();
+  }
   AssembleReport(*InboundAssembler, ring.Body(slot));
   ring.Release(slot);
   if (!InboundAssembler->IsComplete()) return;
