@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "app/device/hid_controller.h"
 #include "core/device/instrument_match.h"
@@ -26,24 +27,34 @@ class SilentBackend final : public HidBackend {
     std::lock_guard lock(m_);
     return devices_;
   }
-  // Opens nothing until the test allows it (a node without access rights).
+  // Opens nothing until the test allows it (a node without access rights). What it opens
+  // is `opensAs` when set (another device has taken the listed path since).
   std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) override {
     if (!openable) return nullptr;
-    return std::make_unique<IdleDevice>(info);
+    std::lock_guard lock(m_);
+    return std::make_unique<IdleDevice>(opensAs.value_or(info), openDevices);
+  }
+  void OpensAs(std::optional<HidDeviceInfo> info) {
+    std::lock_guard lock(m_);
+    opensAs = std::move(info);
   }
   std::atomic<bool> openable{false};
+  std::atomic<int> openDevices{0};  // opened and not yet closed
 
  private:
   class IdleDevice final : public HidDevice {
    public:
-    explicit IdleDevice(HidDeviceInfo info) : info_(std::move(info)) {}
+    IdleDevice(HidDeviceInfo info, std::atomic<int>& open) : info_(std::move(info)), open_(open) { ++open_; }
+    ~IdleDevice() override { --open_; }
     bool WriteReport(std::span<const uint8_t, kReportSize>) override { return true; }
     ReadResult ReadReport(std::span<uint8_t, kReportBodySize>, int) override { return ReadResult::Timeout; }
     const HidDeviceInfo& Info() const override { return info_; }
 
    private:
     HidDeviceInfo info_;
+    std::atomic<int>& open_;
   };
+  std::optional<HidDeviceInfo> opensAs;
 
   std::mutex m_;
   std::vector<HidDeviceInfo> devices_;
@@ -163,6 +174,27 @@ class TestHidController : public QObject {
     backend.Set({InstrumentAt("/dev/hidraw4")});
     QTRY_COMPARE(checks, 6);
     QTRY_COMPARE_WITH_TIMEOUT(checks, 8, 3 * HidDeviceController::kPollMs);
+  }
+
+  // The list is up to a look old: by the time the listed instrument is opened, its path
+  // may belong to another device (Linux reuses hidraw numbers). The device opened is
+  // checked and, when it is not what was asked for, closed again and not taken.
+  void aListedInstrumentThatOpensAsAnotherDeviceIsNotTaken() {
+    const QByteArray missing = ControlPath();
+    auto owned = std::make_unique<SilentBackend>();
+    SilentBackend& backend = *owned;
+    backend.Set({InstrumentAt("/dev/hidraw3")});
+    backend.openable = true;
+    backend.OpensAs(Device("/dev/hidraw3"));
+    HidDeviceController controller(std::move(owned), nullptr, missing.constData());
+    QVERIFY(controller.CheckOutByCallback(MatchInstrument) == nullptr);
+    QCOMPARE(backend.openDevices.load(), 0);
+    QVERIFY(controller.UnopenedMatch() == nullptr);  // no notice: it is not the instrument
+
+    backend.OpensAs(std::nullopt);
+    auto taken = controller.CheckOutByCallback(MatchInstrument);
+    QVERIFY(taken != nullptr);
+    QCOMPARE(backend.openDevices.load(), 1);
   }
 };
 

@@ -1,10 +1,14 @@
 // The hidapi backend and the instrument session against an emulated hidraw device (see
 // hidraw_testbed.h): what runs on a real Linux system, down to the kernel's interface.
 #include <gtest/gtest.h>
+#include <libudev.h>
+#include <poll.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "core/base/protocol_constants.h"
@@ -152,6 +156,82 @@ TEST_F(HidrawBackendTest, TheSessionReaderEndsOnUnplug) {
   bed_->Unplug();
   DeviceMessage message;
   EXPECT_EQ(session->NextMessage(message, 5s), InstrumentSession::Next::Gone);
+}
+
+// The list is up to a look old: the instrument may be unplugged since, and its node
+// number given to another device (Linux reuses hidraw numbers). What was opened is read
+// from the open node, never copied from the list.
+TEST_F(HidrawBackendTest, WhatWasOpenedIsTakenFromTheOpenNodeNotFromTheList) {
+  bed_->Plug();
+  auto backend = CreateHidapiBackend();
+  const HidDeviceInfo listed = Instruments(*backend).at(0);
+  auto device = backend->Open(listed);
+  ASSERT_NE(device, nullptr);
+  EXPECT_TRUE(MatchInstrument(device->Info()));
+  EXPECT_EQ(device->Info().path, listed.path);
+  device.reset();
+
+  // A stale entry: the instrument's facts, the node now a keyboard's.
+  HidDeviceInfo stale = listed;
+  stale.path = bed_->AddKeyboard();
+  device = backend->Open(stale);
+  ASSERT_NE(device, nullptr);  // a keyboard's node opens; it must not pass for the instrument
+  EXPECT_EQ(device->Info().vendorId, 0x046D);
+  EXPECT_EQ(device->Info().productId, 0xC31C);
+  EXPECT_FALSE(MatchInstrument(device->Info()));
+}
+
+// A listener that opens the node on the first "add" it hears of a hidraw device (as a
+// udev rule or the program's monitor may) finds it ready: answered, and the instrument.
+TEST_F(HidrawBackendTest, ANodeIsReadyWhenItsFirstAddIsHeard) {
+  udev* u = udev_new();
+  udev_monitor* monitor = udev_monitor_new_from_netlink(u, "udev");
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_GE(udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr), 0);
+  ASSERT_GE(udev_monitor_enable_receiving(monitor), 0);
+  auto backend = CreateHidapiBackend();
+  // The listener races the plug; several plugs give the race several chances.
+  for (int plug = 0; plug < 10; ++plug) {
+    std::atomic<bool> heard{false};
+    HidDeviceInfo opened;
+    bool read = false;
+    HidDevice::ReadResult result = HidDevice::ReadResult::Failed;
+    std::thread listener([&] {
+      pollfd p{udev_monitor_get_fd(monitor), POLLIN, 0};
+      while (!heard && poll(&p, 1, 5000) > 0) {
+        udev_device* d = udev_monitor_receive_device(monitor);
+        if (!d) continue;
+        const std::string action = udev_device_get_action(d) ? udev_device_get_action(d) : "";
+        const char* node = udev_device_get_devnode(d);
+        if (action == "add" && node) {
+          heard = true;
+          HidDeviceInfo info;
+          info.path = node;
+          if (auto device = backend->Open(info)) {
+            opened = device->Info();
+            uint8_t body[kReportBodySize];
+            result = device->ReadReport(body, 100);
+            read = true;
+          }
+        }
+        udev_device_unref(d);
+      }
+    });
+    bed_->Plug();
+    listener.join();
+    ASSERT_TRUE(heard) << "plug " << plug;
+    ASSERT_TRUE(read) << "plug " << plug << ": the node could not be opened";
+    EXPECT_TRUE(MatchInstrument(opened)) << "plug " << plug;
+    // Nothing was sent: no report, and surely no byte of the node's inner workings.
+    EXPECT_EQ(result, HidDevice::ReadResult::Timeout) << "plug " << plug;
+    bed_->Unplug();
+    // The "remove" uevents of this plug are not the next plug's "add".
+    pollfd p{udev_monitor_get_fd(monitor), POLLIN, 0};
+    while (poll(&p, 1, 100) > 0)
+      if (udev_device* d = udev_monitor_receive_device(monitor)) udev_device_unref(d);
+  }
+  udev_monitor_unref(monitor);
+  udev_unref(u);
 }
 
 }  // namespace

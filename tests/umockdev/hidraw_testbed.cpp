@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <umockdev.h>
 #include <unistd.h>
 
@@ -13,8 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -35,6 +39,17 @@ const std::vector<uint8_t>& InstrumentReportDescriptor() {
 }
 
 namespace {
+
+const std::vector<uint8_t>& KeyboardReportDescriptor() {
+  static const std::vector<uint8_t> descriptor = {
+      0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25,
+      0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x06,
+      0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
+  return descriptor;
+}
+
+// The subsystem a node's device has until it is ready: nobody listens for it.
+constexpr const char* kStagingSubsystem = "zi516-bed-staging";
 
 // How long one read of the node waits for a report before it answers "try again"
 // (EAGAIN, which hidapi reports as a timeout). The node always polls readable (see
@@ -74,6 +89,13 @@ struct HidrawTestbed::Impl {
   std::thread pump;
 
   explicit Impl(sim::SimInstrument& i) : instrument(i) {}
+
+  std::set<std::string> keyboardNodes;  // nodes that answer as a keyboard
+
+  bool IsKeyboard(UMockdevIoctlClient* client) {
+    std::lock_guard lock(mutex);
+    return keyboardNodes.count(umockdev_ioctl_client_get_devnode(client)) != 0;
+  }
 
   uint64_t SessionOf(UMockdevIoctlClient* client) {
     std::lock_guard lock(mutex);
@@ -137,8 +159,9 @@ struct HidrawTestbed::Impl {
     auto* impl = static_cast<Impl*>(self);
     const unsigned long request = umockdev_ioctl_client_get_request(client);
     UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
-    const auto& descriptor = InstrumentReportDescriptor();
-    if (!impl->SessionOf(client) || impl->instrument.Session() != impl->SessionOf(client)) {
+    const bool keyboard = impl->IsKeyboard(client);
+    const auto& descriptor = keyboard ? KeyboardReportDescriptor() : InstrumentReportDescriptor();
+    if (!keyboard && (!impl->SessionOf(client) || impl->instrument.Session() != impl->SessionOf(client))) {
       umockdev_ioctl_client_complete(client, -1, ENODEV);
       return TRUE;
     }
@@ -174,23 +197,65 @@ struct HidrawTestbed::Impl {
     return TRUE;
   }
 
-  // A hidraw device with its node (which add_devicev does not make): as a device record.
-  std::string AddNode(const std::string& parent, const std::string& name, int minor) {
-    const std::string devpath = parent.substr(std::strlen("/sys")) + "/" + name;
-    const std::string record = "P: " + devpath + "\nN: " + name + "\nE: DEVNAME=/dev/" + name +
-                               "\nE: SUBSYSTEM=hidraw\nE: MAJOR=243\nE: MINOR=" + std::to_string(minor) +
-                               "\nA: dev=243:" + std::to_string(minor) + "\n";
+  // A hidraw device with its node (which add_devicev does not make), ready before anyone
+  // hears of it. umockdev announces a device ("add") the moment its record is added, which
+  // is also when it makes the node; a listener that opened the node on that "add" would
+  // find it unanswered (ENOTTY, and the priming byte as a report). So the node's handler
+  // is attached first and the record is added under a subsystem nobody listens to; the
+  // node is primed and its device given the number of the node (a pty underneath: the
+  // number an open handle reports, by which hidapi looks the device up, as the kernel
+  // links every device number in /sys/dev); only then does the device become a hidraw
+  // one. The caller announces it.
+  std::string AddNode(const std::string& parent, const std::string& name) {
+    namespace fs = std::filesystem;
+    const std::string node = "/dev/" + name;
     GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(bed, record.c_str(), &error)) {
+    auto fail = [&](const std::string& what) {
       const std::string message = error ? error->message : "?";
       if (error) g_error_free(error);
-      throw std::runtime_error("umockdev could not add " + name + ": " + message);
-    }
+      throw std::runtime_error("umockdev could not " + what + " " + name + ": " + message);
+    };
+    if (!umockdev_testbed_attach_ioctl(bed, node.c_str(), handler, &error)) fail("emulate");
+    const std::string devpath = parent.substr(std::strlen("/sys")) + "/" + name;
+    const std::string record = "P: " + devpath + "\nN: " + name + "\nE: DEVNAME=" + node +
+                               "\nE: SUBSYSTEM=" + kStagingSubsystem + "\n";
+    if (!umockdev_testbed_add_from_string(bed, record.c_str(), &error)) fail("add");
     const std::string syspath = "/sys" + devpath;
     // The kernel's link from the hidraw device to its HID device.
     umockdev_testbed_set_attribute_link(bed, syspath.c_str(), "device", "..");
+
+    // One byte waiting on the pty makes poll() report the node readable for good, and
+    // every read is then answered by the handler (a report or EAGAIN).
+    const int fd = umockdev_testbed_get_dev_fd(bed, node.c_str());
+    const char byte = 0;
+    if (fd < 0 || write(fd, &byte, 1) != 1) fail("prime");
+    struct stat pty {};
+    const char* slave = ptsname(fd);
+    if (slave == nullptr || stat(slave, &pty) != 0) fail("find the device number of");
+    const std::string number =
+        std::to_string(major(pty.st_rdev)) + ":" + std::to_string(minor(pty.st_rdev));
+    umockdev_testbed_set_attribute(bed, syspath.c_str(), "dev", number.c_str());
+    umockdev_testbed_set_property(bed, syspath.c_str(), "MAJOR", std::to_string(major(pty.st_rdev)).c_str());
+    umockdev_testbed_set_property(bed, syspath.c_str(), "MINOR", std::to_string(minor(pty.st_rdev)).c_str());
+    umockdev_testbed_set_property(bed, syspath.c_str(), "SUBSYSTEM", "hidraw");
+
+    const fs::path root = umockdev_testbed_get_root_dir(bed);
+    const fs::path dir = root / syspath.substr(1);
+    const fs::path subsystem = dir / "subsystem";
+    const fs::path classLink = fs::read_symlink(subsystem).replace_filename("hidraw");
+    fs::remove(subsystem);
+    fs::create_symlink(classLink, subsystem);
+    fs::create_directories(root / "sys/class/hidraw");
+    fs::rename(root / "sys/class" / kStagingSubsystem / name, root / "sys/class/hidraw" / name);
+    fs::create_directories(root / "sys/dev/char");
+    const fs::path byNumber = root / "sys/dev/char" / number;
+    fs::remove(byNumber);  // a number of an earlier, unplugged node
+    fs::create_symlink(fs::path("../..") / devpath.substr(1), byNumber);
     return syspath;
   }
+
+  // A keyboard with the node "/dev/hidraw<number>", announced.
+  std::string AddKeyboard(int number);
 
   std::string Add(const char* subsystem, const std::string& name, const std::string& parent,
                   const Attrs& attrs, const Attrs& props) {
@@ -263,19 +328,7 @@ std::string HidrawTestbed::Plug(Descriptor descriptorIn) {
     d.session = d.instrument.Session();
     d.sessionOfNode[node] = d.session;
   }
-  const std::string raw = d.AddNode(hid, rawName, n);
-  GError* error = nullptr;
-  if (!umockdev_testbed_attach_ioctl(d.bed, node.c_str(), d.handler, &error)) {
-    const std::string message = error ? error->message : "?";
-    if (error) g_error_free(error);
-    throw std::runtime_error("umockdev could not emulate " + node + ": " + message);
-  }
-  // The node is a pty underneath; one byte waiting on it makes poll() report it readable
-  // for good, and every read is then answered by the handler (a report or EAGAIN).
-  if (const int fd = umockdev_testbed_get_dev_fd(d.bed, node.c_str()); fd >= 0) {
-    const char byte = 0;
-    if (write(fd, &byte, 1) != 1) throw std::runtime_error("cannot prime " + node);
-  }
+  const std::string raw = d.AddNode(hid, rawName);
   d.syspaths = {usb, intf, hid, raw};
   for (const auto& path : d.syspaths) umockdev_testbed_uevent(d.bed, path.c_str(), "add");
   d.node = node;
@@ -294,26 +347,33 @@ void HidrawTestbed::Unplug() {
   d.node.clear();
 }
 
-void HidrawTestbed::AddKeyboard() {
-  Impl& d = *impl_;
-  const std::string usb = d.Add("usb", "usb1/1-9", "",
-                                {"idVendor", "046d", "idProduct", "c31c", "manufacturer", "Logitech",
-                                 "product", "USB Keyboard", "bcdDevice", "6400"},
-                                {"DEVTYPE", "usb_device"});
+std::string HidrawTestbed::Impl::AddKeyboard(int number) {
+  const std::string port = std::to_string(20 + number);
+  const std::string usb = Add("usb", "usb1/1-" + port, "",
+                              {"idVendor", "046d", "idProduct", "c31c", "manufacturer", "Logitech", "product",
+                               "USB Keyboard", "bcdDevice", "6400"},
+                              {"DEVTYPE", "usb_device"});
   const std::string intf =
-      d.Add("usb", "1-9:1.0", usb, {"bInterfaceNumber", "00"}, {"DEVTYPE", "usb_interface"});
+      Add("usb", "1-" + port + ":1.0", usb, {"bInterfaceNumber", "00"}, {"DEVTYPE", "usb_interface"});
+  char hidName[32];
+  std::snprintf(hidName, sizeof hidName, "0003:046D:C31C.%04X", 0x100 + number);
   const std::string hid =
-      d.Add("hid", "0003:046D:C31C.0009", intf, {},
-            {"HID_ID", "0003:0000046D:0000C31C", "HID_NAME", "Logitech USB Keyboard", "HID_UNIQ", ""});
-  const std::vector<uint8_t> keyboard = {
-      0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25,
-      0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x06,
-      0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0};
-  umockdev_testbed_set_attribute_binary(d.bed, hid.c_str(), "report_descriptor",
-                                        const_cast<guint8*>(keyboard.data()),
+      Add("hid", hidName, intf, {},
+          {"HID_ID", "0003:0000046D:0000C31C", "HID_NAME", "Logitech USB Keyboard", "HID_UNIQ", ""});
+  const std::vector<uint8_t>& keyboard = KeyboardReportDescriptor();
+  umockdev_testbed_set_attribute_binary(bed, hid.c_str(), "report_descriptor", const_cast<guint8*>(keyboard.data()),
                                         static_cast<gssize>(keyboard.size()));
-  d.AddNode(hid, "hidraw9", 9);
+  const std::string name = "hidraw" + std::to_string(number);
+  {
+    std::lock_guard lock(mutex);
+    keyboardNodes.insert("/dev/" + name);
+  }
+  const std::string raw = AddNode(hid, name);
+  umockdev_testbed_uevent(bed, raw.c_str(), "add");
+  return "/dev/" + name;
 }
+
+std::string HidrawTestbed::AddKeyboard() { return impl_->AddKeyboard(9); }
 
 void ReexecUnderPreload(char** argv) {
   if (const char* old = std::getenv("LD_PRELOAD"); old && std::strstr(old, "libumockdev-preload")) return;

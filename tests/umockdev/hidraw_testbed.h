@@ -37,8 +37,8 @@ class HidrawTestbed {
   // sent and its sysfs tree disappears.
   void Unplug();
   // An unrelated HID device (a keyboard) that stays attached; it must never be taken for
-  // the instrument.
-  void AddKeyboard();
+  // the instrument. Its node opens and answers the descriptor ioctls. Returns the node.
+  std::string AddKeyboard();
 
   struct Impl;
 

@@ -142,6 +142,9 @@ std::unique_ptr<HidDevice> HidDeviceController::CheckOutByCallback(
       unopened_ = info;
       return nullptr;
     }
+    // The list may be up to a look old; the node of a device unplugged since may belong
+    // to another device now (Linux reuses hidraw numbers). Trust the opened handle only.
+    if (!match(device->Info())) continue;
     checkedOut_.insert(info.path);
     return device;
   }

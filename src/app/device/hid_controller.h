@@ -47,7 +47,9 @@ class HidDeviceController : public QObject {
   void SetOnDeviceChange(std::function<void()> handler);
 
   // Opens the first listed device, not yet checked out, that `match` accepts, and marks
-  // it checked out. Null when none matches or the matching one cannot be opened; in the
+  // it checked out; a device whose open handle turns out not to be what `match` accepts
+  // (another device took the listed path since the list was read) is closed again and
+  // counts as not there. Null when none matches or the matching one cannot be opened; in the
   // second case UnopenedMatch() names it until the next check-out, and every device check
   // runs the change handler again, list changed or not, so the open is retried (access
   // rights granted to the attached device change no list).

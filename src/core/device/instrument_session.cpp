@@ -26,6 +26,11 @@ std::unique_ptr<InstrumentSession> InstrumentSession::Open(std::unique_ptr<HidBa
     error = "the instrument cannot be opened (" + info->path + "): check the access rights of the device";
     return nullptr;
   }
+  // The instrument left since the list was read, and another device took its path.
+  if (!MatchInstrument(device->Info())) {
+    error = "no ZI-516 instrument is attached";
+    return nullptr;
+  }
   auto session = std::make_unique<InstrumentSession>(std::move(device), backend->InstrumentLockName());
   session->backend_ = std::move(backend);
   switch (session->Lock()) {

@@ -60,6 +60,9 @@ class HidBackend {
   virtual std::vector<HidDeviceInfo> Enumerate() = 0;
 
   // Opens a device from Enumerate(); null when it cannot be opened (gone, no access).
+  // The device's Info() tells what was opened, taken from the open device where the
+  // backend can (identifiers, report length): a list entry may be stale, and its path
+  // may belong to another device by now. Callers check it before they use the device.
   virtual std::unique_ptr<HidDevice> Open(const HidDeviceInfo& info) = 0;
 
   // A backend that learns of arrivals and removals itself (the simulated instrument) calls

@@ -196,8 +196,20 @@ class HidapiBackend final : public HidBackend {
       hid_close(reader);
       return nullptr;
     }
+    // What was opened, from the open handle rather than from the list, which may be a
+    // second old: the device listed may have gone and another taken its path since (Linux
+    // reuses hidraw numbers). Without those facts the device is not taken.
+    const hid_device_info* opened = hid_get_device_info(reader);
+    if (!opened) {
+      hid_close(writer);
+      hid_close(reader);
+      return nullptr;
+    }
     const ReportLayout layout = LayoutForPath(info.path, true);
     HidDeviceInfo actual = info;
+    actual.vendorId = opened->vendor_id;
+    actual.productId = opened->product_id;
+    if (opened->product_string) actual.product = ToUtf8(opened->product_string);
     actual.inputReportLength = layout.inputReportLength;
     return std::make_unique<HidapiDevice>(reader, writer, std::move(actual), layout.usesReportIds);
   }
