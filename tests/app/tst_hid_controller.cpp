@@ -196,6 +196,34 @@ class TestHidController : public QObject {
     QVERIFY(taken != nullptr);
     QCOMPARE(backend.openDevices.load(), 1);
   }
+
+  // Windows' notices bring no periodic look at all and the udev monitor a slow one; while
+  // a matching device cannot be opened, the controller checks every second by itself.
+  void anUnopenedInstrumentIsRetriedEverySecondWhateverTheLook() {
+    const QByteArray path = ControlPath();
+    QFile control(QString::fromLocal8Bit(path));  // stands for the daemon's socket
+    QVERIFY(control.open(QIODevice::WriteOnly));
+    control.close();
+    auto owned = std::make_unique<SilentBackend>();
+    SilentBackend& backend = *owned;
+    backend.Set({InstrumentAt("/dev/hidraw3")});
+    HidDeviceController controller(std::move(owned), nullptr, path.constData());
+    QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollWithMonitorMs);
+    int checks = 0;
+    std::unique_ptr<HidDevice> taken;
+    controller.SetOnDeviceChange([&] {
+      ++checks;
+      if (!taken) taken = controller.CheckOutByCallback(MatchInstrument);
+    });
+    QVERIFY(!taken);
+    QVERIFY(controller.UnopenedMatch() != nullptr);
+
+    backend.openable = true;  // access granted: no notice, no change of the list
+    QTRY_VERIFY_WITH_TIMEOUT(taken != nullptr, HidDeviceController::kPollMs + 500);
+    const int opened = checks;
+    QTest::qWait(HidDeviceController::kPollMs + 200);
+    QCOMPARE(checks, opened);  // taken: the retries have stopped
+  }
 };
 
 QTEST_MAIN(TestHidController)

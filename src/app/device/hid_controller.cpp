@@ -103,6 +103,8 @@ HidDeviceController::HidDeviceController(std::unique_ptr<HidBackend> backend, QO
   });
   devices_ = backend_->Enumerate();
   connect(&poll_, &QTimer::timeout, this, &HidDeviceController::Refresh);
+  retry_.setInterval(kPollMs);
+  connect(&retry_, &QTimer::timeout, this, &HidDeviceController::Refresh);
 #ifdef _WIN32
   windowsNotices_ = std::make_unique<WindowsNotices>(*this);
   if (windowsNotices_->Registered()) return;  // no periodic look beside them
@@ -135,11 +137,15 @@ void HidDeviceController::Refresh() {
 std::unique_ptr<HidDevice> HidDeviceController::CheckOutByCallback(
     const std::function<bool(const HidDeviceInfo&)>& match) {
   unopened_.reset();
+  retry_.stop();
   for (const HidDeviceInfo& info : devices_) {
     if (checkedOut_.count(info.path) || !match(info)) continue;
     auto device = backend_->Open(info);
     if (!device) {
       unopened_ = info;
+      // Windows' notices bring no look at all, the udev monitor a slow one: retry the
+      // open every second by itself until it succeeds or the device goes.
+      retry_.start();
       return nullptr;
     }
     // The list may be up to a look old; the node of a device unplugged since may belong

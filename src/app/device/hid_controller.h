@@ -49,10 +49,11 @@ class HidDeviceController : public QObject {
   // Opens the first listed device, not yet checked out, that `match` accepts, and marks
   // it checked out; a device whose open handle turns out not to be what `match` accepts
   // (another device took the listed path since the list was read) is closed again and
-  // counts as not there. Null when none matches or the matching one cannot be opened; in the
-  // second case UnopenedMatch() names it until the next check-out, and every device check
-  // runs the change handler again, list changed or not, so the open is retried (access
-  // rights granted to the attached device change no list).
+  // counts as not there. Null when none matches or the matching one cannot be opened; in
+  // the second case UnopenedMatch() names it until the next check-out, and a device check
+  // runs every second meanwhile (whatever the periodic look or the notices do) and runs
+  // the change handler again, list changed or not, so the open is retried (access rights
+  // granted to the attached device change no list).
   std::unique_ptr<HidDevice> CheckOutByCallback(const std::function<bool(const HidDeviceInfo&)>& match);
   // The device the last CheckOutByCallback matched but could not open; null when that
   // call found none or opened it.
@@ -93,6 +94,7 @@ class HidDeviceController : public QObject {
   std::function<void()> onDeviceChange_;
   std::shared_ptr<NoticeTarget> notices_;
   QTimer poll_;
+  QTimer retry_;  // the device checks while a matching device could not be opened
   struct udev* udev_ = nullptr;
   struct udev_monitor* monitor_ = nullptr;
   QSocketNotifier* notifier_ = nullptr;
