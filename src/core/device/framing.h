@@ -5,8 +5,11 @@
 // their own and end with a byte-sum checksum check.
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -63,8 +66,9 @@ static_assert(kMaxMessageLength % kReportBodySize == 0, "the assembler's last co
 inline constexpr size_t kAssemblerBufferSize = kMaxMessageLength + 3;
 
 // Turns inbound report bodies into one checked message. The reader thread fills the reply
-// assembler and the UI thread takes it: `Complete` is the only hand-over, published with
+// assembler and the UI thread takes it: `Complete` is the hand-over, published with
 // release ordering after every other field is in place and read with acquire ordering.
+// Each side blocks on the other through `HandOver` instead of polling the flag.
 struct MessageAssembler {
   uint32_t State = 0;     // 0 waiting for a header report, 1 collecting payload
   uint32_t Length = 0;    // payload length from the header
@@ -77,14 +81,28 @@ struct MessageAssembler {
 
   // True when a checked message is waiting to be taken (acquire: its fields are visible).
   bool IsComplete() const { return Complete.load(std::memory_order_acquire) != 0; }
-  // Hands the buffer back to the producer (release: the consumer's reads are finished).
-  void ClearComplete() { Complete.store(0, std::memory_order_release); }
+  // Hands the buffer back to the producer (release: the consumer's reads are finished)
+  // and wakes a producer waiting for that.
+  void ClearComplete() {
+    Complete.store(0, std::memory_order_release);
+    Signal();
+  }
   // The completed message's payload; valid while `Complete` is held.
   std::span<const uint8_t> Message() const {
     return {Payload.data(), Length <= kMaxMessageLength ? Length : kMaxMessageLength};
   }
   // A copy of the completed message.
   DeviceMessage Copy() const;
+
+  // The two threads' signal. Whoever changes what the other side waits for (Complete, or
+  // the reader's mode and state) does so first and then calls Signal; a waiter tests its
+  // condition under HandOverMutex, so no change is missed between its test and its wait.
+  std::mutex HandOverMutex;
+  std::condition_variable HandOver;
+  void Signal() {
+    { std::lock_guard lock(HandOverMutex); }
+    HandOver.notify_all();
+  }
 };
 
 // Feeds one 64-byte inbound report body into `assembler`. A completed message with a

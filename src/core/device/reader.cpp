@@ -1,7 +1,7 @@
 #include "core/device/reader.h"
 
-#include <chrono>
 #include <cstring>
+#include <mutex>
 
 namespace zi516 {
 
@@ -18,16 +18,31 @@ TDevInThread::TDevInThread(HidDevice& device, ReportRing& ring, MessageAssembler
 TDevInThread::~TDevInThread() { Stop(); }
 
 void TDevInThread::Stop() {
-  terminate_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(reply_.HandOverMutex);
+    terminate_.store(true, std::memory_order_release);
+  }
+  reply_.HandOver.notify_all();
+  ring_.WakeReader();
   if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 void TDevInThread::SetSyncMode(bool on) {
-  syncMode_.store(on, std::memory_order_seq_cst);
-  // Paired with FeedReply: once syncMode_ is seen false here, a feed either has not begun
-  // (and will see the flag) or has to finish before the requester touches the assembler.
-  if (!on)
-    while (feeding_.load(std::memory_order_seq_cst)) std::this_thread::yield();
+  // The reader feeds the assembler only while holding this lock and after seeing the
+  // mode set: once the lock is ours, no feed is under way, and none follows when off.
+  {
+    std::lock_guard lock(reply_.HandOverMutex);
+    syncMode_.store(on, std::memory_order_release);
+  }
+  reply_.HandOver.notify_all();
+  // A reader waiting for a ring slot goes on reading for the request.
+  if (on) ring_.WakeReader();
+}
+
+bool TDevInThread::AwaitReply(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(reply_.HandOverMutex);
+  return reply_.HandOver.wait_for(lock, timeout, [this] { return reply_.IsComplete() || Finished(); }) &&
+         reply_.IsComplete();
 }
 
 void TDevInThread::Execute() {
@@ -36,19 +51,19 @@ void TDevInThread::Execute() {
   uint8_t buffer[kReportBodySize];
   const std::span<uint8_t, kReportBodySize> body(buffer, kReportBodySize);
   bool failed = false;
-  int waits = 0;
   while (!Terminating()) {
     // Reports waiting for a ring slot go first, in their order. While they wait and a
     // status request runs, the reader goes on reading for the request: the reply must
     // not wait behind a consumer that is itself waiting for the reply.
     if (!inHand_.empty()) {
+      const uint32_t seen = ring_.Releases();
       if (TryPostToRing(inHand_.front())) {
         inHand_.pop_front();
-        waits = 0;
         continue;
       }
       if (!SyncMode()) {
-        WaitForSlot(waits++);
+        // Until the consumer releases a slot, or Stop or a status request wakes us.
+        if (!Terminating() && !SyncMode()) ring_.WaitForRelease(seen);
         continue;
       }
     }
@@ -66,25 +81,26 @@ void TDevInThread::Execute() {
       std::memcpy(inHand_.back().data(), body.data(), kReportBodySize);
     }
   }
-  finished_.store(true, std::memory_order_release);
+  {
+    std::lock_guard lock(reply_.HandOverMutex);
+    finished_.store(true, std::memory_order_release);
+  }
+  reply_.HandOver.notify_all();  // a requester waiting for the reply gives up at once
   if (failed && onEnded_) onEnded_();
 }
 
 bool TDevInThread::FeedReply(std::span<const uint8_t, kReportBodySize> body) {
   // The assembler's buffer belongs to the requester while Complete is set: wait for it
   // both before feeding (a reply left untaken by an earlier request) and after.
-  auto waitUntilTaken = [this] {
-    while (reply_.IsComplete() && SyncMode() && !Terminating()) std::this_thread::yield();
-  };
-  waitUntilTaken();
-  feeding_.store(true, std::memory_order_seq_cst);
-  if (!syncMode_.load(std::memory_order_seq_cst) || Terminating()) {
-    feeding_.store(false, std::memory_order_seq_cst);
-    return false;
-  }
+  const auto released = [this] { return !reply_.IsComplete() || !SyncMode() || Terminating(); };
+  std::unique_lock lock(reply_.HandOverMutex);
+  reply_.HandOver.wait(lock, released);
+  if (!SyncMode() || Terminating()) return false;
   AssembleReport(reply_, body);
-  feeding_.store(false, std::memory_order_seq_cst);
-  waitUntilTaken();
+  if (reply_.IsComplete()) {
+    reply_.HandOver.notify_all();
+    reply_.HandOver.wait(lock, released);
+  }
   return true;
 }
 
@@ -100,14 +116,6 @@ bool TDevInThread::TryPostToRing(std::span<const uint8_t, kReportBodySize> body)
   if (!post_ || !post_(slot)) ring_.Release(slot);
   ++ring_.SlotIndex;
   return true;
-}
-
-void TDevInThread::WaitForSlot(int waits) {
-  // Briefly spinning, then in short sleeps.
-  if (waits < 64)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::microseconds(50));
 }
 
 }  // namespace zi516

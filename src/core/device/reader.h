@@ -9,6 +9,7 @@
 // request, so a full ring never blocks the reply.
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,6 +58,10 @@ class TDevInThread {
   void SetSyncMode(bool on);
   bool SyncMode() const { return syncMode_.load(std::memory_order_acquire); }
 
+  // The requester's wait: blocks until the reply assembler holds a completed message, the
+  // reader has ended, or `timeout` has passed. True when a completed message is there.
+  bool AwaitReply(std::chrono::milliseconds timeout) const;
+
   HidDevice& Device;
 
  private:
@@ -68,7 +73,6 @@ class TDevInThread {
   // Puts one report into the next ring slot and hands it over. False, changing nothing,
   // while the consumer still holds that slot.
   bool TryPostToRing(std::span<const uint8_t, kReportBodySize> body);
-  static void WaitForSlot(int waits);
 
   ReportRing& ring_;
   MessageAssembler& reply_;
@@ -76,8 +80,9 @@ class TDevInThread {
   std::function<void()> onEnded_;
   // Reports read while the next ring slot was held, oldest first (reader thread only).
   std::deque<std::array<uint8_t, kReportBodySize>> inHand_;
+  // Changed only under the reply assembler's HandOverMutex, which the reader holds while
+  // it feeds the assembler; read without it where a stale value is harmless.
   std::atomic<bool> syncMode_{false};
-  std::atomic<bool> feeding_{false};  // the reader is inside the reply assembler
   std::atomic<bool> terminate_{false};
   std::atomic<bool> finished_{false};
   std::thread thread_;

@@ -1,7 +1,11 @@
 #pragma once
 // The ring of input-report slots that the reader thread fills and the UI thread consumes.
 // A slot handed to the consumer stays its own until it releases it; the reader waits for
-// a held slot instead of overwriting it, so a burst larger than the ring loses nothing.
+// a held slot instead of overwriting it, so the ring itself never loses a report. While
+// the reader waits it reads nothing, and the system's queue of the device fills: it keeps
+// 64 reports (hidraw per open file, hidapi on Windows) and drops later ones, whole. A
+// consumer busy for longer than the ring and that queue last therefore loses reports; the
+// inbound assembler drops the messages they belonged to and recovers at the next header.
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -26,8 +30,24 @@ class ReportRing {
     return std::span<const uint8_t, kReportBodySize>(bytes_.data() + Offset(slot) + 1, kReportBodySize);
   }
 
-  // Consumer side: the consumer is done with `slot`; the reader may fill it again.
-  void Release(uint32_t slot) { held_[slot % kSlotCount].store(0, std::memory_order_release); }
+  // Consumer side: the consumer is done with `slot`; the reader may fill it again. Wakes a
+  // reader waiting for a slot (WaitForRelease).
+  void Release(uint32_t slot) {
+    held_[slot % kSlotCount].store(0, std::memory_order_release);
+    releases_.fetch_add(1, std::memory_order_release);
+    releases_.notify_all();
+  }
+
+  // Reader side: a count of releases (and wake-ups), to wait on. Read it before looking
+  // at a slot; WaitForRelease(seen) then returns as soon as anything was released since.
+  uint32_t Releases() const { return releases_.load(std::memory_order_acquire); }
+  void WaitForRelease(uint32_t seen) const { releases_.wait(seen, std::memory_order_acquire); }
+  // Ends a WaitForRelease without a release (the reader is asked to stop, or to serve a
+  // status request).
+  void WakeReader() {
+    releases_.fetch_add(1, std::memory_order_release);
+    releases_.notify_all();
+  }
 
   // True while `slot` was handed to the consumer and not yet released.
   bool Held(uint32_t slot) const { return held_[slot % kSlotCount].load(std::memory_order_acquire) != 0; }
@@ -52,6 +72,7 @@ class ReportRing {
   // Report ID bytes stay 0: the program ignores the ID of input reports.
   std::array<uint8_t, kSlotCount * kSlotSize> bytes_{};
   std::array<std::atomic<uint8_t>, kSlotCount> held_{};
+  std::atomic<uint32_t> releases_{0};
 };
 
 }  // namespace zi516

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <thread>
 
 #include "core/base/bytes.h"
@@ -26,9 +27,16 @@ bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> des
       if (reply.IsComplete()) continue;
       return false;
     }
-    if (TickDiff(now(), start) > timeoutMs) return false;
-    // Give the reader's core back while we wait; no events are processed here.
-    std::this_thread::yield();
+    const uint32_t waited = TickDiff(now(), start);
+    if (waited > timeoutMs) return false;
+    // Blocks until the reader completes a message or ends, at most until the timeout
+    // (one tick past it, so the next check sees it passed); no events are processed here.
+    // Without a reader the caller completes the messages itself, between the clock's ticks.
+    const std::chrono::milliseconds left(timeoutMs - waited + 1);
+    if (reader != nullptr)
+      reader->AwaitReply(left);
+    else
+      std::this_thread::yield();
   }
 }
 

@@ -14,14 +14,16 @@ namespace zi516 {
 
 inline constexpr uint32_t kStatusReplyTimeoutMs = 5000;
 
-// Polls `reply` until a completed message of `type` whose length equals
+// Waits on `reply` until a completed message of `type` whose length equals
 // destination.size() arrives, copies its payload to `destination`, clears `Complete` and
 // returns true. Every other completed message (another type, or a wrong length) is
 // dropped and the wait goes on. Returns false, leaving `destination` unchanged, at the
 // first check after more than `timeoutMs` have passed (unsigned 32-bit tick arithmetic),
 // or at once when `reader` (if given) has ended: no reply can come any more. A message
 // completed before the reader ended is still taken. It never runs an event loop; `tick`
-// is the clock (TickCount by default).
+// is the clock (TickCount by default). With a reader it blocks between the messages the
+// reader completes; without one (a caller that fills `reply` itself, between the calls of
+// `tick`) it only yields.
 bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> destination, uint32_t timeoutMs,
                   const TDevInThread* reader = nullptr, const std::function<uint32_t()>& tick = {});
 

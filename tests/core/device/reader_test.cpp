@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/bytes.h"
+#include "support/process_cpu.h"
 
 namespace zi516 {
 namespace {
@@ -213,6 +214,21 @@ TEST_F(ReaderTest, StopEndsAReaderWaitingForAHeldSlot) {
   EXPECT_TRUE(reader->Finished());
   reader->Stop();  // a second stop is harmless
   reader.reset();
+}
+
+// While every slot is held (the UI thread busy, as during a firmware update) the reader
+// blocks until one is released, rather than looking again and again.
+TEST_F(ReaderTest, AReaderWaitingForAHeldSlotUsesNoProcessorTime) {
+  TDevInThread reader(dev, *ring, *reply, consumer.Poster());
+  constexpr uint32_t kTotal = ReportRing::kSlotCount + 1;
+  for (uint32_t i = 0; i < kTotal; ++i) dev.Push(Numbered(i));
+  consumer.WaitFor(ReportRing::kSlotCount);
+  ASSERT_TRUE(Eventually([&] { return dev.Pending() == 0; }));
+  const auto cpu = ::testing_support::ProcessCpuDuring([] { std::this_thread::sleep_for(500ms); });
+  EXPECT_LT(cpu, 25ms) << "the waiting reader used " << cpu.count() << " us of processor time in 500 ms";
+  // A release wakes it: the report it held reaches the ring.
+  consumer.DrainNumbers();
+  EXPECT_EQ(consumer.WaitFor(kTotal).size(), kTotal);
 }
 
 // The instrument's side of one inbound message: header report, then payload reports.

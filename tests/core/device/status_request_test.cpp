@@ -12,6 +12,7 @@
 #include "core/device/instrument_match.h"
 #include "core/device/report_ring.h"
 #include "core/sim/sim_backend.h"
+#include "support/process_cpu.h"
 #include "support/sim_device_fixture.h"
 
 namespace zi516 {
@@ -144,6 +145,21 @@ TEST_F(StatusRequestSim, TimeoutLeavesTheStatusUnchanged) {
   EXPECT_FALSE(RequestStatus(device.get(), reader.get(), *reply, status, 42, 200));
   EXPECT_EQ(status.bytes, before.bytes);
   EXPECT_FALSE(reader->SyncMode());
+}
+
+// The requester blocks while it waits for a silent instrument (up to 5 s at every
+// connection) instead of keeping a core busy.
+TEST_F(StatusRequestSim, WaitingForASilentInstrumentUsesNoProcessorTime) {
+  sim::SimFaults hung;
+  hung.ignoreHost = true;
+  backend.Instrument().SetFaults(hung);
+  DeviceStatus status;
+  bool answered = true;
+  const auto cpu = ::testing_support::ProcessCpuDuring(
+      [&] { answered = RequestStatus(device.get(), reader.get(), *reply, status, 42, 500); });
+  EXPECT_FALSE(answered);
+  EXPECT_LT(cpu, std::chrono::milliseconds(25))
+      << "the wait used " << cpu.count() << " us of processor time in 500 ms";
 }
 
 TEST_F(StatusRequestSim, WithoutAReaderNothingIsSent) {
