@@ -102,7 +102,9 @@ class InstrumentSession {
               // gone), or no queued-mode reader was started
   };
   // Queued mode: assembles queued reports until a message completes or `timeout` passes.
-  // Messages arrive in order; those queued before the reader ended are still delivered.
+  // Messages arrive in order; those whose reports were queued before the reader ended are
+  // still delivered. Reports the reader still held then, because every ring slot was
+  // taken (4000 reports not yet assembled), end with it.
   Next NextMessage(DeviceMessage& message, std::chrono::milliseconds timeout);
   // Queued mode: as NextMessage, until a message of `type` arrives within `timeout` (one
   // deadline for the whole wait). Messages of other types go to `others` when given and

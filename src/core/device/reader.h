@@ -36,7 +36,8 @@ class TDevInThread {
   // Starts the thread at once. `device`, `ring` and `replyAssembler` must outlive it (stop
   // the reader before freeing any of them). A null `post` drops every normal-mode report.
   // `onEnded`, when given, is called once on the reader thread when the reader ends by
-  // itself after a failed read (the device is gone), never after Stop.
+  // itself after a failed read (the device is gone), never after Stop. Reports still in
+  // the reader's hand when it ends (waiting for a held slot) are dropped.
   TDevInThread(HidDevice& device, ReportRing& ring, MessageAssembler& replyAssembler, PostReport post,
                std::function<void()> onEnded = {});
   // Stops and joins.
