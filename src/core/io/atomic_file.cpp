@@ -12,6 +12,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -45,7 +46,21 @@ bool FlushToDisk(std::FILE* f) {
 
 }  // namespace
 
+bool ExistsButMayNotBeWritten(const std::string& path) {
+  const fs::path target = PathFromUtf8(path);
+#ifdef _WIN32
+  return _waccess(target.c_str(), 0) == 0 && _waccess(target.c_str(), 2) != 0;
+#else
+  // The effective user's rights, as an open for writing would check them (root passes).
+  return ::faccessat(AT_FDCWD, target.c_str(), F_OK, AT_EACCESS) == 0 &&
+         ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+#endif
+}
+
 std::unique_ptr<AtomicFileStream> AtomicFileStream::Create(const std::string& path) {
+  // Renaming over a file needs only the folder's rights: without this check a file its
+  // owner protected from writing would be replaced all the same.
+  if (ExistsButMayNotBeWritten(path)) return nullptr;
   std::string temp = TemporaryNameFor(path);
   // "x": never open a file that is already there.
   std::FILE* f = OpenFileUtf8(temp, "wbx");

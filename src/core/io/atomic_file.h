@@ -19,7 +19,9 @@ namespace zi516 {
 // position it can seek to is the current one.
 class AtomicFileStream final : public Stream {
  public:
-  // Null when the temporary file cannot be created (no such folder, not writable).
+  // Null when the target exists but this user may not write it (a write-protected file is
+  // refused, though the folder would allow the rename), or when the temporary file cannot
+  // be created (no such folder, not writable).
   static std::unique_ptr<AtomicFileStream> Create(const std::string& path);
   ~AtomicFileStream() override;
   AtomicFileStream(const AtomicFileStream&) = delete;
@@ -50,8 +52,12 @@ class AtomicFileStream final : public Stream {
   bool failed_ = false;
 };
 
+// True when a file (or anything else) exists at `path` and this user may not write it.
+bool ExistsButMayNotBeWritten(const std::string& path);
+
 // Writes `data` through an AtomicFileStream. True when `path` now holds exactly `data`;
-// false on any failure, `path` then being untouched and no temporary file left.
+// false on any failure (a write-protected target included), `path` then being untouched
+// and no temporary file left.
 bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> data);
 
 }  // namespace zi516

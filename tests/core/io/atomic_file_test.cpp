@@ -8,6 +8,7 @@
 #include "core/io/stream.h"
 #include "support/file_size_limit.h"
 #include "support/scratch_dir_test.h"
+#include "support/unprivileged.h"
 
 namespace zi516 {
 namespace {
@@ -89,6 +90,26 @@ TEST_F(AtomicFileTest, AStreamAppearsOnlyWhenCommitted) {
   f.reset();
   EXPECT_EQ(Read("new.bin").size(), 6u);
   EXPECT_EQ(FilesInDir(), 2u);
+}
+
+// Renaming needs only the folder's rights, so a write-protected file must be refused
+// before anything is written: it keeps its content, and no temporary file stays behind.
+TEST_F(AtomicFileTest, RefusesAWriteProtectedFileTheFolderWouldLetItReplace) {
+  const std::vector<uint8_t> old = {7, 7, 7};
+  ASSERT_TRUE(WriteFileAtomically(Path("locked.bin"), old));
+  fs::permissions(Path("locked.bin"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string locked = Path("locked.bin"), open = Path("open.bin");
+  EXPECT_TRUE(testing_support::AsUnprivilegedUser(dir_.string(), [&] {
+    return ExistsButMayNotBeWritten(locked) && AtomicFileStream::Create(locked) == nullptr &&
+           !WriteFileAtomically(locked, std::vector<uint8_t>{1}) &&
+           // The same user in the same folder may still save a file that allows it.
+           !ExistsButMayNotBeWritten(open) && WriteFileAtomically(open, std::vector<uint8_t>{1}) &&
+           !ExistsButMayNotBeWritten(open);
+  }));
+  fs::permissions(Path("locked.bin"), fs::perms::owner_write, std::filesystem::perm_options::add);
+  EXPECT_EQ(Read("locked.bin"), old);
+  EXPECT_EQ(Read("open.bin"), (std::vector<uint8_t>{1}));
+  EXPECT_EQ(FilesInDir(), 2u) << "no temporary file may stay behind";
 }
 
 TEST_F(AtomicFileTest, FailsWhereNoFileCanBe) {
