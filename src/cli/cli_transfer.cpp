@@ -15,6 +15,7 @@
 #endif
 
 #include "cli.h"
+#include "cli/lib/test_file_upload.h"
 #include "core/device/instrument_session.h"
 #include "core/io/atomic_file.h"
 #include "core/io/file_path.h"
@@ -25,7 +26,7 @@ namespace zi516::cli {
 namespace {
 
 constexpr double kDefaultUploadTimeoutS = 10;
-constexpr const char* kSendFailed = "数据转输失败，请检查设备电源、USB连接情况!";
+constexpr const char* kSendFailed = kTransferFailedText;
 
 int RunDownload(const CliContext& ctx, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage("download FILE.rcf");
@@ -79,34 +80,21 @@ int RunUpload(const CliContext& ctx, const std::vector<std::string>& args) {
   std::string error;
   auto session = InstrumentSession::Open(CreateBackend(ctx.device), error);
   if (!session) return FailPlain(std::string(kSendFailed) + "\nzi516-cli: " + error);
-  const uint8_t request[4] = {};  // the content means nothing to the instrument
-  if (!session->Send(MessageType::kUploadRequest, request)) return FailPlain(kSendFailed);
-
-  DeviceMessage message;
-  // Log lines the instrument writes meanwhile are no answer; they are passed over.
   const auto timeout =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(timeoutS));
-  switch (session->WaitForMessage(MessageType::kTestFileUpload, message, timeout)) {
-    case InstrumentSession::Next::Message:
-      break;
-    case InstrumentSession::Next::Gone:
-      return Fail("the instrument was disconnected before it sent its test file");
-    case InstrumentSession::Next::Timeout: {
-      char text[96];
-      std::snprintf(text, sizeof text, "the instrument sent no test file within %g s", timeoutS);
-      return Fail(text);
-    }
-  }
-  const auto image = TestFileImage::FromBytes(message.Payload);
-  if (!image) {
-    return Fail("the instrument sent a test file of " + std::to_string(message.Payload.size()) +
-                " bytes; a test file has " + std::to_string(kTestFileImageSize));
-  }
+  const UploadedTestFile upload = RequestTestFile(*session, timeout);
+  if (upload.outcome == UploadedTestFile::Outcome::SendFailed) return FailPlain(kSendFailed);
+  if (upload.outcome != UploadedTestFile::Outcome::Received) return Fail(UploadFailureText(upload, timeoutS));
   MemoryStream rcf;
-  WriteRcf(rcf, *image);
+  WriteRcf(rcf, *upload.image);
   if (out == "-") return WriteStdout(rcf.Data()) ? 0 : Fail("cannot write to standard output");
   // Replaced at once or not at all: a failure leaves an existing file whole.
-  if (!WriteFileAtomically(out, rcf.Data())) return FailPlain("Cannot create file " + out);
+  const auto file = AtomicFileStream::Create(out);
+  if (!file) return FailPlain("Cannot create file " + out);
+  const auto& data = rcf.Data();
+  if (file->Write(data.data(), data.size()) != data.size() || !file->Commit()) {
+    return FailPlain("Cannot write file " + out);
+  }
   return 0;
 }
 

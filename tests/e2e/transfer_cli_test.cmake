@@ -92,6 +92,41 @@ elseif(CASE STREQUAL "failures")
   # An upload that cannot be saved is reported and leaves nothing behind.
   cli(--device sim upload ${WORK}/no/such/folder/x.rcf)
   expect(1 "^Cannot create file ")
+  # A write-protected file is refused, though its folder would let it be replaced. Root
+  # may write any file: there the command runs as the user "nobody", in a folder of its own.
+  set(own ${WORK}/own)
+  file(MAKE_DIRECTORY ${own})
+  file(WRITE ${own}/held.rcf "protected")
+  file(CHMOD ${own}/held.rcf PERMISSIONS OWNER_READ GROUP_READ WORLD_READ)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(as_user)
+  if(uid STREQUAL "0")
+    find_program(SETPRIV setpriv REQUIRED)
+    execute_process(COMMAND chown -R 65534:65534 ${own} RESULT_VARIABLE chowned)
+    if(NOT chowned EQUAL 0)
+      message(FATAL_ERROR "cannot hand ${own} to nobody")
+    endif()
+    set(as_user ${SETPRIV} --reuid=65534 --regid=65534 --clear-groups)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env XDG_RUNTIME_DIR=${own} ZI516_SIM_STATE=${own}/sim.state
+                          ${as_user} ${CLI} --device sim upload ${own}/held.rcf
+                  WORKING_DIRECTORY ${own} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  expect(1 "^Cannot create file ${own}/held.rcf\n$")
+  file(READ ${own}/held.rcf kept)
+  if(NOT kept STREQUAL "protected")
+    message(FATAL_ERROR "a write-protected file was replaced")
+  endif()
+  # A write that fails half way (the disk full: no file may grow beyond 512 bytes) is
+  # reported as such, and the file it was to replace stays whole.
+  file(WRITE ${WORK}/full.rcf "old")
+  execute_process(COMMAND sh -c "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"" ${CLI} --device sim upload full.rcf
+                  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  expect(1 "^Cannot write file full.rcf\n$")
+  file(READ ${WORK}/full.rcf kept)
+  file(GLOB left ${WORK}/full.rcf.tmp*)
+  if(NOT kept STREQUAL "old" OR left)
+    message(FATAL_ERROR "a failed write changed the file or left '${left}' behind")
+  endif()
   # Usage errors.
   cli(--device sim download)
   expect(2 "usage: zi516-cli download FILE.rcf")
