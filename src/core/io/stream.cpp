@@ -149,6 +149,30 @@ bool ReadToEnd(Stream& stream, std::vector<uint8_t>& out) {
   return !stream.Failed();
 }
 
+bool ReadAtMost(Stream& stream, std::vector<uint8_t>& out, size_t limit) {
+  constexpr size_t kChunk = 64 * 1024;
+  const uint64_t position = stream.Position();
+  const uint64_t size = stream.Size();
+  try {
+    if (size > position) out.reserve(out.size() + static_cast<size_t>(std::min<uint64_t>(size - position, limit)));
+    size_t left = limit;
+    while (left > 0) {
+      const size_t have = out.size();
+      const size_t want = std::min(left, std::max(kChunk, out.capacity() - have));
+      out.resize(have + want);
+      const size_t got = stream.Read(out.data() + have, want);
+      out.resize(have + got);
+      if (got == 0) break;
+      left -= got;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  } catch (const std::length_error&) {
+    return false;
+  }
+  return !stream.Failed();
+}
+
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
   auto f = FileStream::Open(path, FileStream::Mode::Read);
   if (!f) return false;

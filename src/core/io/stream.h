@@ -94,6 +94,13 @@ class FileStream final : public Stream {
 // a read error or when the data does not fit in memory (`out` then holds what was read).
 bool ReadToEnd(Stream& stream, std::vector<uint8_t>& out);
 
+// Appends the bytes from the stream's position to `out` until the data ends or `limit`
+// bytes were read, whichever comes first; a known size makes room once for what remains.
+// True when it stopped for one of these reasons; false on a read error or when the bytes
+// do not fit in memory (`out` then holds what was read). Reading exactly `limit` bytes
+// says nothing of whether more follow: ask for one more to find out.
+bool ReadAtMost(Stream& stream, std::vector<uint8_t>& out, size_t limit);
+
 // Whole file into memory, read to its end (a pipe too). True when it was read completely;
 // false when it cannot be opened, is a directory, is too large to hold, or a read fails.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);

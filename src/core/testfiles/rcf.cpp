@@ -35,16 +35,25 @@ const char* RcfResultName(RcfResult result) {
 }
 
 RcfResult ReadRcf(Stream& stream, TestFileImage& image) {
-  // The whole file in memory: a pipe has no size and cannot seek, and the walks of the
-  // lookups would cost a seek per record on a file.
+  // Signature and version first: a large file of another kind is refused at once.
+  constexpr size_t kHead = kRcfSignature.size() + 4;
   std::vector<uint8_t> file;
-  if (!ReadToEnd(stream, file)) return RcfResult::ReadFailed;
-  const Bytes bytes(file);
+  if (!ReadAtMost(stream, file, kHead)) return RcfResult::ReadFailed;
   if (file.size() < kRcfSignature.size() ||
       !std::equal(kRcfSignature.begin(), kRcfSignature.end(), file.begin())) {
     return RcfResult::UnknownFormat;
   }
-  if (read_u32le(bytes, kRcfSignature.size()) != kRcfVersion) return RcfResult::WrongVersion;
+  if (file.size() < kHead || read_u32le(Bytes(file), kRcfSignature.size()) != kRcfVersion) {
+    return RcfResult::WrongVersion;
+  }
+  // Then the records, whole in memory: a pipe has no size and cannot seek, and the walks
+  // of the lookups would cost a seek per record on a file. One byte more than allowed
+  // tells a file that is too large where the size is unknown.
+  const uint64_t size = stream.Size(), position = stream.Position();
+  if (size > position && size - position > kRcfMaxRecordBytes) return RcfResult::UnknownFormat;
+  if (!ReadAtMost(stream, file, kRcfMaxRecordBytes + 1)) return RcfResult::ReadFailed;
+  if (file.size() - kHead > kRcfMaxRecordBytes) return RcfResult::UnknownFormat;
+  const Bytes bytes(file);
 
   TestFileImage read;
   TaggedRecordReader records(bytes, kRcfSignature.size() + 4);

@@ -14,6 +14,10 @@ namespace zi516 {
 inline constexpr std::array<uint8_t, 17> kRcfSignature = {'Z', 'I', '-', '5', '1', '6', ' ', 'T', 'e',
                                                           's', 't', ' ', 'F', 'i', 'l', 'e', 0};
 inline constexpr uint32_t kRcfVersion = 200;
+// The most bytes of records (behind the signature and the version) a file may hold. The
+// program writes at most about 27 KB; a file with far more is no test file, and reading it
+// whole could take all the memory there is.
+inline constexpr size_t kRcfMaxRecordBytes = 1024 * 1024;
 
 // Tags of the header fields; an item field's tag is kRcfItemTagBase + 10 * i + its digit.
 namespace rcf_tags {
@@ -27,7 +31,8 @@ inline constexpr uint16_t kItemBase = 100;
 
 enum class RcfResult {
   Ok,
-  UnknownFormat,  // the first 17 bytes are not the signature
+  UnknownFormat,  // the first 17 bytes are not the signature, or the records are too many
+                  // bytes to be a test file (more than kRcfMaxRecordBytes)
   WrongVersion,   // the version is not 200, or the file ends before it
   CannotOpen,     // the file cannot be opened for reading
   ReadFailed,     // the file could not be read to its end (an I/O error)
@@ -38,8 +43,11 @@ enum class RcfResult {
 // A short English name of the result ("ok", "unknown-format", ...), for logs and tests.
 const char* RcfResultName(RcfResult result);
 
-// Reads an RCF file from the stream's position into `image`, reading the stream to its end
-// first (a pipe too; ReadFailed on a read error). Ok: `image` is a new image
+// Reads an RCF file from the stream's position into `image`. The signature and the version
+// are checked on the first 21 bytes before anything else is read; then the records are
+// read to the end of the stream (a pipe too), at most kRcfMaxRecordBytes of them, and a
+// stream that is known to hold more is refused without reading them. ReadFailed on a read
+// error. Ok: `image` is a new image
 // whose carried fields come from the file (missing tags take their defaults) and whose
 // other bytes are zero. ItemCount holds the file's value cut to 16 bits and then to at
 // most 399; no item beyond 399 is read. Any other result: `image` unchanged. The records

@@ -189,5 +189,86 @@ TEST(RcfHostile, FillerRecordsGiveDefaults) {
   EXPECT_EQ(image, want);
 }
 
+// A stream of `size` bytes, made as they are read: `head`, then records of tag 9 with no
+// data (zero bytes but the tag). It tells its size like a file, or not at all like a pipe,
+// and counts what it delivers; past `readLimit` bytes it fails, so that a reader that
+// tries to take it whole is caught without filling the memory.
+class HugeStream final : public Stream {
+ public:
+  HugeStream(std::vector<uint8_t> head, uint64_t size, bool knownSize, uint64_t readLimit)
+      : head_(std::move(head)), size_(size), knownSize_(knownSize), readLimit_(readLimit) {}
+  size_t Read(void* dst, size_t n) override {
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t got = 0;
+    for (; got < n && pos_ < size_; ++got, ++pos_) {
+      if (pos_ >= readLimit_) {
+        failed_ = true;
+        break;
+      }
+      const uint64_t r = pos_ - head_.size();
+      out[got] = pos_ < head_.size() ? head_[pos_] : (r % 6 == 0 ? 9 : 0);
+    }
+    return got;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  uint64_t Position() const override { return knownSize_ ? pos_ : 0; }
+  uint64_t Size() const override { return knownSize_ ? size_ : 0; }
+  bool Seek(uint64_t) override { return false; }
+  bool Failed() const override { return failed_; }
+  uint64_t Delivered() const { return pos_; }
+
+ private:
+  std::vector<uint8_t> head_;
+  uint64_t size_, pos_ = 0;
+  bool knownSize_;
+  uint64_t readLimit_;
+  bool failed_ = false;
+};
+
+std::vector<uint8_t> RcfHead() {
+  std::vector<uint8_t> head(kRcfSignature.begin(), kRcfSignature.end());
+  head.resize(head.size() + 4);
+  write_u32le(head, kRcfSignature.size(), kRcfVersion);
+  return head;
+}
+
+// A large file of another kind (or one that only starts like a test file) must be refused
+// from its first bytes, or from its size, instead of being read whole first: 3 GiB would
+// take seconds and the memory, and where that runs out the user would be told that the
+// file cannot be read instead of that it is no test file.
+TEST(RcfHostile, LargeFilesAreRefusedWithoutReadingThemWhole) {
+  constexpr uint64_t kHuge = uint64_t{3} << 30;
+  const std::vector<uint8_t> other = {'M', 'Z', 0x90, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xB8, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> head;
+    uint64_t size;
+    bool knownSize;
+    RcfResult want;
+    uint64_t mostRead;
+  } const cases[] = {
+      {"another kind, a file", other, kHuge, true, RcfResult::UnknownFormat, 21},
+      {"another kind, a pipe", other, kHuge, false, RcfResult::UnknownFormat, 21},
+      {"signature and version, a file", RcfHead(), kHuge, true, RcfResult::UnknownFormat, 21},
+      {"signature and version, a pipe", RcfHead(), kHuge, false, RcfResult::UnknownFormat,
+       21 + kRcfMaxRecordBytes + 1},
+      {"the most records, a file", RcfHead(), 21 + kRcfMaxRecordBytes, true, RcfResult::Ok,
+       21 + kRcfMaxRecordBytes},
+      {"the most records, a pipe", RcfHead(), 21 + kRcfMaxRecordBytes, false, RcfResult::Ok,
+       21 + kRcfMaxRecordBytes},
+      {"one byte more, a file", RcfHead(), 22 + kRcfMaxRecordBytes, true, RcfResult::UnknownFormat, 21},
+      {"one byte more, a pipe", RcfHead(), 22 + kRcfMaxRecordBytes, false, RcfResult::UnknownFormat,
+       22 + kRcfMaxRecordBytes},
+  };
+  for (const Case& c : cases) {
+    HugeStream stream(c.head, c.size, c.knownSize, 4 * kRcfMaxRecordBytes);
+    TestFileImage image;
+    image.SetItemCount(7);
+    EXPECT_EQ(ReadRcf(stream, image), c.want) << c.what;
+    EXPECT_LE(stream.Delivered(), c.mostRead) << c.what;
+    if (c.want != RcfResult::Ok) EXPECT_EQ(image.ItemCount(), 7) << c.what << ": the image must stay as it was";
+  }
+}
+
 }  // namespace
 }  // namespace zi516
