@@ -50,6 +50,7 @@ void RecentFiles::Load(const std::string& path, const IsFile& isFile) {
 }
 
 void RecentFiles::Load(std::vector<std::string> lines, const IsFile& isFile) {
+  added_.clear();
   entries_ = std::move(lines);
   for (size_t i = entries_.size(); i-- > 0;) {
     if (entries_[i].empty() || !isFile(entries_[i]))
@@ -57,11 +58,21 @@ void RecentFiles::Load(std::vector<std::string> lines, const IsFile& isFile) {
   }
 }
 
-bool RecentFiles::Save(const std::string& path) const {
-  return WriteFileAtomically(path, FormatRecentFilesText(entries_));
+bool RecentFiles::Save(const std::string& path) {
+  if (!WriteFileAtomically(path, FormatRecentFilesText(entries_))) return false;
+  added_.clear();
+  return true;
+}
+
+bool RecentFiles::SaveMerged(const std::string& path, const IsFile& isFile) {
+  std::vector<std::string> added = std::move(added_);
+  Load(path, isFile);
+  for (const std::string& p : added) AddRecentFile(p);
+  return Save(path);
 }
 
 void RecentFiles::AddRecentFile(const std::string& path) {
+  added_.push_back(path);
   const auto same = std::find_if(entries_.begin(), entries_.end(),
                                  [&](const std::string& e) { return samePath_(e, path); });
   if (same != entries_.end()) entries_.erase(same);

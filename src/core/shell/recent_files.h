@@ -41,7 +41,13 @@ class RecentFiles {
   void Load(std::vector<std::string> lines, const IsFile& isFile);
   // Replaces the file at `path` with the list, atomically. False when it cannot be
   // written; the file is then untouched.
-  bool Save(const std::string& path) const;
+  bool Save(const std::string& path);
+  // Saves this list's changes on top of the file as it is now, for programs that share it:
+  // re-reads the file at `path` as Load does (a missing one counts as empty), repeats on
+  // it every AddRecentFile made since the last Load or successful save, in order, takes the
+  // result as the list and writes it as Save does. True when written; otherwise false, the
+  // list holding the result and the changes kept for the next save.
+  bool SaveMerged(const std::string& path, const IsFile& isFile);
 
   // Removes the first entry equal to `path` (samePath), puts `path` at the top, and, when
   // the list then holds more than kRecentFilesLimit entries, removes the one entry at
@@ -53,6 +59,7 @@ class RecentFiles {
  private:
   SamePath samePath_;
   std::vector<std::string> entries_;
+  std::vector<std::string> added_;  // AddRecentFile's paths not yet saved, oldest first
 };
 
 }  // namespace zi516

@@ -155,6 +155,43 @@ TEST_F(RecentFilesFileTest, AMissingFileGivesAnEmptyListAndAnEmptyListAnEmptyFil
   EXPECT_EQ(std::filesystem::file_size(Path("empty.txt")), 0u);
 }
 
+// Two programs share one list: each save puts that program's own additions on top of what
+// the other saved meanwhile, and a program that added nothing keeps the other's entries.
+TEST_F(RecentFilesFileTest, TwoProgramsMergeTheirAdditionsOnSave) {
+  const std::string file = Path(kRecentFilesFileName);
+  const Lines files = {Path("a.rcf"), Path("b.rcf"), Path("c.rcf"), Path("d.rcf")};
+  for (const std::string& f : files) ASSERT_TRUE(WriteWholeFile(f, {1}));
+  const auto isFile = [](const std::string& p) { return std::filesystem::is_regular_file(p); };
+  ASSERT_TRUE(WriteWholeFile(file, B(files[0] + "\r\n")));
+  RecentFiles first, second;
+  first.Load(file, isFile);
+  second.Load(file, isFile);
+
+  first.AddRecentFile(files[1]);
+  ASSERT_TRUE(first.SaveMerged(file, isFile));
+  second.AddRecentFile(files[2]);
+  ASSERT_TRUE(second.SaveMerged(file, isFile));
+  EXPECT_EQ(second.Entries(), (Lines{files[2], files[1], files[0]})) << "the list shows the other's too";
+  first.AddRecentFile(files[0]);  // already on the list: moves to the top
+  ASSERT_TRUE(first.SaveMerged(file, isFile));
+  EXPECT_EQ(first.Entries(), (Lines{files[0], files[2], files[1]}));
+
+  RecentFiles idle;  // started before the file had any entry, added nothing
+  ASSERT_TRUE(idle.SaveMerged(file, isFile));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeFile(file, bytes));
+  EXPECT_EQ(bytes, B(files[0] + "\r\n" + files[2] + "\r\n" + files[1] + "\r\n"));
+
+  // An addition that could not be saved is not forgotten: the next save brings it.
+  second.AddRecentFile(files[3]);
+  ASSERT_TRUE(std::filesystem::remove(file));
+  std::filesystem::create_directory(file);  // nothing can replace a folder
+  EXPECT_FALSE(second.SaveMerged(file, isFile));
+  std::filesystem::remove(file);
+  ASSERT_TRUE(second.SaveMerged(file, isFile));
+  EXPECT_EQ(second.Entries(), (Lines{files[3]}));
+}
+
 TEST_F(RecentFilesFileTest, AFailedSaveLeavesTheOldFile) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows has no file size limit to play a full disk";
