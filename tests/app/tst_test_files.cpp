@@ -1,6 +1,7 @@
 // Test files both ways through the main window against the simulated instrument: the
-// open and save dialogs, the messages of every failure, the hourglass, the type-3 save
-// with nested dialogs, atomic saving, and the recent-files list with its submenu.
+// open and save dialogs, the messages of every failure (none under the hourglass), the
+// type-3 save with nested dialogs, atomic saving, and the recent-files list with its
+// submenu, saved at each change and shared with other running programs.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -102,6 +103,7 @@ class TestTestFiles : public QObject {
     // The program's folder apart from the test files, so that these can be counted.
     QDir(scratch_.Path()).mkdir(QStringLiteral("install"));
     InstallDir = QFile::encodeName(Path("install/")).toStdString();
+    QVERIFY(testing_support::ProgramScratch::MarkAsBuildTree(Path("install")));
   }
   void cleanup() {
     delete fmInfo;
@@ -175,12 +177,44 @@ class TestTestFiles : public QObject {
     QCOMPARE(dialogs.calls()[0].text, message);
     QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
     QCOMPARE(dialogs.calls()[0].icon, MessageIcon::None);
-    QVERIFY(dialogs.hourglass[0]);  // shown while the file was being handled
+    QVERIFY(!dialogs.hourglass[0]);  // the box is not shown under the hourglass
     QVERIFY(QApplication::overrideCursor() == nullptr);
     Instrument(w).Sync();
     QCOMPARE(Instrument(w).Counters().testFilesReceived, 0u);
     // Put on the list before its format was known.
     QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("bad.rcf"))});
+  }
+
+  // A 2 GiB file of another kind, picked through "All Files", with less memory left than it
+  // holds: it is refused from its first bytes ("未知的文件格式！"), not read whole first
+  // (which fails there with "Cannot read file", and freezes the window elsewhere).
+  void aLargeFileOfAnotherKindIsRefusedFromItsFirstBytes() {
+    TfmMother w;
+    w.Timer1->stop();
+    RecordingDialogs dialogs;
+    {
+      QFile f(Path("large.bin"));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write("MZ\x90\0\3\0\0\0", 8);
+      QVERIFY(f.resize(qint64(2) << 30));  // sparse: it takes no room on the disk
+    }
+    {
+      QFile statm(QStringLiteral("/proc/self/statm"));
+      QVERIFY(statm.open(QIODevice::ReadOnly));
+      const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * ::sysconf(_SC_PAGESIZE);
+      QVERIFY(mapped > 0);
+      rlimit previous{};
+      ::getrlimit(RLIMIT_AS, &previous);
+      rlimit limit = previous;
+      limit.rlim_cur = rlim_t(mapped + (qint64(512) << 20));
+      QVERIFY(::setrlimit(RLIMIT_AS, &limit) == 0);
+      w.LoadAndDownloadTestFile(Path("large.bin"));
+      ::setrlimit(RLIMIT_AS, &previous);
+    }
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("未知的文件格式！"));
+    Instrument(w).Sync();
+    QCOMPARE(Instrument(w).Counters().testFilesReceived, 0u);
   }
 
   void aMissingFileChangesNothing() {
@@ -220,6 +254,7 @@ class TestTestFiles : public QObject {
              QStringLiteral("Cannot open file ") + QDir::toNativeSeparators(Path("locked.rcf")));
     QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
     QCOMPARE(dialogs.calls()[0].icon, MessageIcon::Error);
+    QVERIFY(!dialogs.hourglass[0]);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("locked.rcf"))});
     Instrument(w).Sync();
@@ -240,6 +275,7 @@ class TestTestFiles : public QObject {
     for (const auto& call : dialogs.calls()) {
       QCOMPARE(call.text, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"));
     }
+    QCOMPARE(dialogs.hourglass, (QList<bool>{false, false}));
     QCOMPARE(w.RecentFilePaths().size(), 1);
   }
 
@@ -272,14 +308,17 @@ class TestTestFiles : public QObject {
     w.Timer1->stop();
     const TestFileImage first = SampleImage("first", 2), second = SampleImage("second", 4);
     RecordingDialogs dialogs;
+    // One buffer for both messages, as the assembler's: the second overwrites the first.
+    std::vector<uint8_t> buffer(first.bytes().begin(), first.bytes().end());
     dialogs.onSave = [&](int call) {
-      // A further type-3 message arrives while the first dialog is open; the assembler's
-      // buffer then holds the second image.
-      if (call == 0) w.DispatchInbound(MessageType::kTestFileUpload, second.bytes());
+      // A further type-3 message arrives while the first dialog is open.
+      if (call == 0) {
+        std::copy(second.bytes().begin(), second.bytes().end(), buffer.begin());
+        w.DispatchInbound(MessageType::kTestFileUpload, buffer);
+      }
     };
     dialogs.AnswerFile(Path("inner.rcf"));  // answered first: the inner dialog closes first
     dialogs.AnswerFile(Path("outer.rcf"));
-    std::vector<uint8_t> buffer(first.bytes().begin(), first.bytes().end());
     w.DispatchInbound(MessageType::kTestFileUpload, buffer);
     QCOMPARE(dialogs.saves, 2);
     QCOMPARE(Load(Path("inner.rcf")), second);
@@ -301,7 +340,9 @@ class TestTestFiles : public QObject {
     }
     w.SaveUploadedTestFile(SampleImage("b", 1).bytes());
     QCOMPARE(FileBytes(Path("keep.rcf")), before);
-    QCOMPARE(QDir(scratch_.Path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+    // No temporary left behind (beside the file, named after it).
+    QCOMPARE(QDir(scratch_.Path()).entryList(QStringList{QStringLiteral("keep.rcf*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("keep.rcf")});
     QCOMPARE(dialogs.calls().size(), 4);
     QCOMPARE(dialogs.calls()[1].text,
              QStringLiteral("Cannot write file ") + QDir::toNativeSeparators(Path("keep.rcf")));
@@ -311,12 +352,17 @@ class TestTestFiles : public QObject {
     QVERIFY(!QFile::exists(Path("no/such/folder/x.rcf")));
   }
 
-  void aShortTypeThreeMessageOpensNoDialog() {
+  void aShortTypeThreeMessageIsReportedAndNotSaved() {
     TfmMother w;
+    w.Timer1->stop();
     RecordingDialogs dialogs;
     const std::vector<uint8_t> shortPayload(100, 1);
     w.DispatchInbound(MessageType::kTestFileUpload, shortPayload);
-    QCOMPARE(dialogs.calls().size(), 0);
+    QCOMPARE(dialogs.calls().size(), 1);  // no save dialog
+    QCOMPARE(dialogs.calls()[0].kind, ScriptedDialogs::Kind::Message);
+    QCOMPARE(dialogs.calls()[0].text, QStringLiteral("设备上传的测试文件不完整（100 字节，应为 9648 字节），未保存。"));
+    QCOMPARE(dialogs.calls()[0].caption, QStringLiteral("ZI-516"));
+    QCOMPARE(dialogs.calls()[0].icon, MessageIcon::None);
   }
 
   void theSubmenuFollowsTheListAndDownloadsAgain() {
@@ -381,9 +427,42 @@ class TestTestFiles : public QObject {
       QCOMPARE(w.RecentFilePaths(), QStringList{Path("kept.rcf")});
       RecordingDialogs dialogs;
       w.LoadAndDownloadTestFile(Path("new.rcf"));
+      // Saved at once: a program killed now (SIGTERM) has lost nothing.
+      QCOMPARE(FileBytes(reopen),
+               QFile::encodeName(Path("new.rcf")) + "\r\n" + QFile::encodeName(Path("kept.rcf")) + "\r\n");
     }
     QCOMPARE(FileBytes(reopen),
              QFile::encodeName(Path("new.rcf")) + "\r\n" + QFile::encodeName(Path("kept.rcf")) + "\r\n");
+  }
+
+  // Another program shares the list: what it saves while this one runs survives this
+  // one's downloads and its end, and this one's downloads go on top of it.
+  void anotherProgramsListIsKeptAndMergedWith() {
+    const QString reopen = Path("install/Reopen.txt");
+    for (const char* name : {"mine.rcf", "theirs.rcf", "later.rcf"}) {
+      QVERIFY(SaveRcfFile(QFile::encodeName(Path(name)).toStdString(), SampleImage(name, 1)) == RcfResult::Ok);
+    }
+    const QByteArray mine = QFile::encodeName(Path("mine.rcf")), theirs = QFile::encodeName(Path("theirs.rcf")),
+                     later = QFile::encodeName(Path("later.rcf"));
+    {
+      TfmMother w;  // starts with no list
+      w.Timer1->stop();
+      RecordingDialogs dialogs;
+      {
+        QFile other(reopen);  // the other program saves its download
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(theirs + "\r\n");
+      }
+      w.LoadAndDownloadTestFile(Path("mine.rcf"));
+      QCOMPARE(FileBytes(reopen), mine + "\r\n" + theirs + "\r\n");
+      QCOMPARE(w.RecentFilePaths(), (QStringList{Path("mine.rcf"), Path("theirs.rcf")}));
+      {
+        QFile other(reopen);  // and another one
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.write(later + "\r\n" + mine + "\r\n" + theirs + "\r\n");
+      }
+    }  // this program ends without a further download
+    QCOMPARE(FileBytes(reopen), later + "\r\n" + mine + "\r\n" + theirs + "\r\n");
   }
 
   void anUnwritableInstallDirUsesTheConfigFolder() {
@@ -407,9 +486,31 @@ class TestTestFiles : public QObject {
     }
     QFile::remove(path);
     QVERIFY(!QFile::exists(Path("missing-install")));
-    // A writable program folder is used as it is, so an existing list carries over.
+    // A writable program folder of the build tree is used as it is, so an existing list
+    // carries over.
     InstallDir = QFile::encodeName(Path("install/")).toStdString();
     QCOMPARE(TfmMother::RecentFilesPath(), Path("install/Reopen.txt"));
+  }
+
+  // Installed (no build tree around it), the program keeps its list in the configuration
+  // folder even where it could write its own folder, as root can write /usr/bin.
+  void anInstalledProgramUsesTheConfigFolderThoughItCouldWriteItsOwn() {
+    QDir(scratch_.Path()).mkdir(QStringLiteral("bin"));
+    InstallDir = QFile::encodeName(Path("bin/")).toStdString();
+    const QString config =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Reopen.txt");
+    QCOMPARE(TfmMother::RecentFilesPath(), config);
+    QFile::remove(config);
+    QVERIFY(SaveRcfFile(QFile::encodeName(Path("d.rcf")).toStdString(), SampleImage("d", 1)) == RcfResult::Ok);
+    {
+      TfmMother w;
+      w.Timer1->stop();
+      RecordingDialogs dialogs;
+      w.LoadAndDownloadTestFile(Path("d.rcf"));
+    }
+    QCOMPARE(QDir(Path("bin")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(FileBytes(config), QFile::encodeName(Path("d.rcf")) + "\r\n");
+    QFile::remove(config);
   }
 
  private:

@@ -1,13 +1,15 @@
 #pragma once
 // A program test's own scratch folder. The runtime folder (device lock, instance socket),
 // the program's folder ("Reopen.txt") and the simulated instrument's memory all live in
-// it, so tests neither meet each other under ctest -j2 nor touch the user's files.
+// it, so tests neither meet each other under ctest -j2 nor touch the user's files. The
+// folder is marked as a build tree's, so the program keeps "Reopen.txt" there.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
 
 namespace zi516::testing_support {
@@ -21,11 +23,19 @@ class ProgramScratch {
     if (!dir_->isValid()) return false;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
     InstallDir = QFile::encodeName(dir_->path() + QLatin1Char('/')).toStdString();
+    MarkAsBuildTree(dir_->path());
     qputenv("ZI516_SIM_STATE", QFile::encodeName(FilePath("sim.state")));
     if (device != nullptr) qputenv("ZI516_DEVICE", device);
     return true;
   }
   void Leave() { dir_.reset(); }
+
+  // Makes `dir` look like the program's folder in its build tree, which keeps
+  // "Reopen.txt" (as the build marks it).
+  static bool MarkAsBuildTree(const QString& dir) {
+    QFile marker(dir + QLatin1Char('/') + QString::fromLatin1(TfmMother::kBuildTreeMarker));
+    return marker.open(QIODevice::WriteOnly);
+  }
 
   QString Path() const { return dir_->path(); }
   QString FilePath(const char* name) const { return dir_->filePath(QString::fromUtf8(name)); }

@@ -27,6 +27,8 @@ class TestHidrawNoAccess : public QObject {
     QTemporaryDir folder;  // the program's folder ("Reopen.txt")
     QVERIFY(folder.isValid());
     InstallDir = QFile::encodeName(folder.path() + QLatin1Char('/')).toStdString();
+    QFile buildTree(folder.filePath(QString::fromLatin1(TfmMother::kBuildTreeMarker)));
+    QVERIFY(buildTree.open(QIODevice::WriteOnly));  // keeps the list there, not in the user's folder
     qputenv("ZI516_DEVICE", "hid");
     ScriptedDialogs dialogs;  // the firmware check after the connection asks nobody
 

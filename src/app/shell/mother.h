@@ -119,6 +119,8 @@ class TfmMother : public QMainWindow {
   bool SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t length);
   // As SendDeviceMessage, and on failure shows the transfer warning.
   bool SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, int32_t length);
+  // The transfer warning: a message could not be sent.
+  void WarnTransferFailed();
   // Asks the instrument for its status and waits (blocking) up to 5 s for the reply; true
   // when DeviceStatus now holds it.
   bool RequestStatus();
@@ -168,9 +170,12 @@ class TfmMother : public QMainWindow {
   void AddRecentFile(const QString& path);
   // The paths of RecentFiles as the program spells them, most recent first.
   QStringList RecentFilePaths() const;
-  // Where "Reopen.txt" lives: in InstallDir when the program may write there, otherwise
-  // in the user's configuration folder.
+  // Where "Reopen.txt" lives: in InstallDir when the program runs from its build tree
+  // (kBuildTreeMarker beside it) and may write there, otherwise in the user's
+  // configuration folder: an installed program's folder is no place for it, even for
+  // root, who could write there.
   static QString RecentFilesPath();
+  static constexpr char kBuildTreeMarker[] = "zi516-build-tree.txt";
 
   // Menu handlers of this window.
   void menuViewDeviceInfoClick();

@@ -157,9 +157,13 @@ bool TfmMother::SendDeviceMessage(uint8_t type, const uint8_t* payload, int32_t 
 
 bool TfmMother::SendDeviceMessageOrWarn(uint8_t type, const uint8_t* payload, int32_t length) {
   if (SendDeviceMessage(type, payload, length)) return true;
+  WarnTransferFailed();
+  return false;
+}
+
+void TfmMother::WarnTransferFailed() {
   Dialogs::Message(this, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"), QStringLiteral("错误"),
                    MessageButtons::Ok, MessageIcon::Warning);
-  return false;
 }
 
 bool TfmMother::RequestStatus() { return Session && Session->RequestStatus(DeviceStatus, TickCount()); }

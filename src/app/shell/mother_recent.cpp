@@ -36,7 +36,8 @@ bool CanWriteInto(const QString& dir) {
 QString TfmMother::RecentFilesPath() {
   const QString installDir = QFile::decodeName(InstallDir.c_str());
   const QString name = QString::fromLatin1(kRecentFilesFileName);
-  if (CanWriteInto(installDir)) return installDir + name;
+  const bool buildTree = QFileInfo(installDir + QString::fromLatin1(kBuildTreeMarker)).isFile();
+  if (buildTree && CanWriteInto(installDir)) return installDir + name;
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/') + name;
 }
 
@@ -46,10 +47,12 @@ void TfmMother::LoadRecentFiles() {
 }
 
 void TfmMother::SaveRecentFiles() {
-  // A list that cannot be saved loses this run's changes, without a word.
+  // Merged with what other running programs saved meanwhile, so that neither loses the
+  // other's downloads. A list that cannot be saved keeps this run's changes for the next
+  // try, without a word.
   const QString path = RecentFilesPath();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  RecentFiles.Save(QFile::encodeName(path).toStdString());
+  RecentFiles.SaveMerged(QFile::encodeName(path).toStdString(), &IsFile);
 }
 
 void TfmMother::AddRecentFile(const QString& path) {
@@ -57,6 +60,9 @@ void TfmMother::AddRecentFile(const QString& path) {
   const QByteArray entry = QFile::encodeName(native);
   if (QFile::decodeName(entry) != native) return;
   RecentFiles.AddRecentFile(entry.toStdString());
+  // Saved at once: a program that is killed, or ends before another that shares the
+  // list, loses nothing.
+  SaveRecentFiles();
 }
 
 QStringList TfmMother::RecentFilePaths() const {

@@ -42,11 +42,16 @@ void TfmMother::LoadAndDownloadTestFile(const QString& path) {
     if (!path.isEmpty()) Tell(this, TransferTexts::kFileMissing);
     return;
   }
-  HourglassCursor hourglass;
-  // Before the file is even opened: an unreadable file still becomes the latest.
-  AddRecentFile(path);
   TestFileImage image;
-  const RcfResult result = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
+  RcfResult result;
+  {
+    // The hourglass only while the file is read and the image sent: a message box that
+    // follows must not show under it.
+    HourglassCursor busy;
+    // Before the file is even opened: an unreadable file still becomes the latest.
+    AddRecentFile(path);
+    result = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
+  }
   if (result == RcfResult::CannotOpen) {
     ShowException(TransferTexts::CannotOpen(path));
   } else if (result == RcfResult::ReadFailed) {
@@ -55,7 +60,12 @@ void TfmMother::LoadAndDownloadTestFile(const QString& path) {
     Tell(this, TransferTexts::LoadFailure(result));
   } else {
     const auto bytes = image.bytes();
-    SendDeviceMessageOrWarn(MessageType::kTestFileDownload, bytes.data(), int32_t(bytes.size()));
+    bool sent;
+    {
+      HourglassCursor busy;
+      sent = SendDeviceMessage(MessageType::kTestFileDownload, bytes.data(), int32_t(bytes.size()));
+    }
+    if (!sent) WarnTransferFailed();
   }
 }
 
@@ -68,7 +78,11 @@ void TfmMother::SaveUploadedTestFile(std::span<const uint8_t> payload) {
   // Our own copy first: the dialog below runs the event loop, and a later message
   // overwrites the buffer `payload` lies in.
   const std::optional<TestFileImage> image = TestFileImage::FromBytes(payload);
-  if (!image) return;  // shorter than an image: nothing that could be saved
+  if (!image) {
+    // Shorter than an image: nothing that could be saved, but the user asked for it.
+    Tell(this, TransferTexts::ShortUpload(payload.size()));
+    return;
+  }
   const QString path = Dialogs::SaveFile(this, SaveDialog1);
   if (path.isEmpty()) return;
 

@@ -24,6 +24,11 @@ inline QString LoadFailure(RcfResult result) {
   }
 }
 
+// An upload whose message holds fewer bytes than a test file: nothing is saved.
+inline QString ShortUpload(size_t bytes) {
+  return QStringLiteral("设备上传的测试文件不完整（%1 字节，应为 %2 字节），未保存。").arg(bytes).arg(kTestFileImageSize);
+}
+
 // The platform's words for a file that cannot be opened, read, created or written.
 inline QString CannotOpen(const QString& path) {
   return QStringLiteral("Cannot open file %1").arg(QDir::toNativeSeparators(path));
