@@ -4,54 +4,46 @@
 #include <gtest/gtest.h>
 
 #include "cli/lib/code_output.h"
+#include "support/expected_codes.h"
 
 namespace zi516::cli {
 namespace {
 
-constexpr const char* kTime = "2024-03-05 07:08:09.010";
-constexpr const char* kHeader = "format,full_code,carrier_min_khz,carrier_max_khz,min_amplitude_v\n";
-
-CodeRecord Record(std::string format, std::string full, uint16_t carrier = 3800, uint16_t amplitude = 2500) {
-  return CodeRecord{carrier, amplitude, std::move(format), std::move(full)};
-}
-
-std::vector<ExpectedCode> List(const std::string& rows) {
-  std::string error;
-  auto list = ParseExpectedCodes(kHeader + rows, error);
-  EXPECT_TRUE(list) << error;
-  return list.value_or(std::vector<ExpectedCode>{});
-}
+constexpr const char* kTime = testing_support::kCaptureTime;
+constexpr const char* kHeader = testing_support::kExpectedHeader;
+using testing_support::Capture;
+using testing_support::ExpectedList;
 
 TEST(CheckReport, InOrderJudgesEachCaptureAgainstTheAwaitedCode) {
-  CheckReport check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
-  EXPECT_EQ(check.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/3  NEC 1  <-  ", 0), 0u);
+  CheckReport check(ExpectedList("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
+  EXPECT_EQ(check.Captured(Capture("NEC", "1"), kTime).rfind("PASS  1/3  NEC 1  <-  ", 0), 0u);
   // The second press gave code 3: code 2 fails with what was captured and why.
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime),
-            "FAIL  2/3  NEC 2  <-  " + CodeLine(MonitorFormat::Text, Record("NEC", "3"), kTime) +
+  EXPECT_EQ(check.Captured(Capture("NEC", "3"), kTime),
+            "FAIL  2/3  NEC 2  <-  " + CodeLine(MonitorFormat::Text, Capture("NEC", "3"), kTime) +
                 "  (full code differs)");
   EXPECT_FALSE(check.Done());
   EXPECT_EQ(check.TimedOut(2.5), std::vector<std::string>{"FAIL  3/3  NEC 3  <-  nothing within 2.50 s"});
   EXPECT_TRUE(check.Done());
   EXPECT_FALSE(check.AllPassed());
   EXPECT_EQ(check.Summary(), "1 of 3 expected codes passed");
-  EXPECT_EQ(check.Captured(Record("NEC", "2"), kTime), "");  // done: nothing more is judged
+  EXPECT_EQ(check.Captured(Capture("NEC", "2"), kTime), "");  // done: nothing more is judged
 }
 
 TEST(CheckReport, AnyOrderPassesEachCodeOnceAndReportsExtras) {
-  CheckReport check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime).rfind("PASS  3/3", 0), 0u);
-  EXPECT_EQ(check.Captured(Record("NEC", "3"), kTime).rfind("EXTRA  ", 0), 0u);  // already passed
-  EXPECT_EQ(check.Captured(Record("RC5", "9"), kTime).rfind("EXTRA  ", 0), 0u);
-  EXPECT_EQ(check.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/3", 0), 0u);
+  CheckReport check(ExpectedList("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
+  EXPECT_EQ(check.Captured(Capture("NEC", "3"), kTime).rfind("PASS  3/3", 0), 0u);
+  EXPECT_EQ(check.Captured(Capture("NEC", "3"), kTime).rfind("EXTRA  ", 0), 0u);  // already passed
+  EXPECT_EQ(check.Captured(Capture("RC5", "9"), kTime).rfind("EXTRA  ", 0), 0u);
+  EXPECT_EQ(check.Captured(Capture("NEC", "1"), kTime).rfind("PASS  1/3", 0), 0u);
   EXPECT_FALSE(check.Done());
   EXPECT_EQ(check.TimedOut(1), std::vector<std::string>{"FAIL  2/3  NEC 2  <-  nothing within 1.00 s"});
   EXPECT_TRUE(check.Done());
   EXPECT_EQ(check.Summary(), "2 of 3 expected codes passed");
 
-  CheckReport all(List("NEC,1,,,\nNEC,1,,,\n"), true);  // a code listed twice needs two presses
-  EXPECT_EQ(all.Captured(Record("NEC", "1"), kTime).rfind("PASS  1/2", 0), 0u);
+  CheckReport all(ExpectedList("NEC,1,,,\nNEC,1,,,\n"), true);  // a code listed twice needs two presses
+  EXPECT_EQ(all.Captured(Capture("NEC", "1"), kTime).rfind("PASS  1/2", 0), 0u);
   EXPECT_FALSE(all.Done());
-  EXPECT_EQ(all.Captured(Record("NEC", "1"), kTime).rfind("PASS  2/2", 0), 0u);
+  EXPECT_EQ(all.Captured(Capture("NEC", "1"), kTime).rfind("PASS  2/2", 0), 0u);
   EXPECT_TRUE(all.AllPassed());
 }
 

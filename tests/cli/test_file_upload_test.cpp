@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/sim/sim_backend.h"
+#include "support/private_runtime_dir.h"
 
 namespace zi516::cli {
 namespace {
@@ -24,13 +25,8 @@ class TestFileUpload : public testing::Test {
  protected:
   // The device lock lives in a runtime folder of this test alone.
   void SetUp() override {
-#ifndef _WIN32
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zi516-upload-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    runtime_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-#endif
+    runtime_.emplace("zi516-upload-test");
+    ASSERT_TRUE(runtime_->Made());
     auto backend = std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>());
     instrument_ = backend->SharedInstrument();
     instrument_->Plug();
@@ -40,14 +36,7 @@ class TestFileUpload : public testing::Test {
   }
   void TearDown() override {
     session_.reset();
-#ifndef _WIN32
-    if (saved_)
-      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(runtime_, ec);
-#endif
+    runtime_.reset();
   }
   // The instrument takes the request but answers it only long after any wait here.
   void Hang() {
@@ -56,8 +45,7 @@ class TestFileUpload : public testing::Test {
     instrument_->SetFaults(faults);
   }
 
-  std::string runtime_;
-  std::optional<std::string> saved_;
+  std::optional<testing_support::PrivateRuntimeDir> runtime_;
   std::shared_ptr<sim::SimInstrument> instrument_;
   std::unique_ptr<InstrumentSession> session_;
 };

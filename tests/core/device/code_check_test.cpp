@@ -4,25 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include "support/expected_codes.h"
+
 namespace zi516 {
 namespace {
 
-constexpr const char* kTime = "2024-03-05 07:08:09.010";
-constexpr const char* kHeader = "format,full_code,carrier_min_khz,carrier_max_khz,min_amplitude_v\n";
-
-CodeRecord Record(std::string format, std::string full, uint16_t carrier = 3800, uint16_t amplitude = 2500) {
-  return CodeRecord{carrier, amplitude, std::move(format), std::move(full)};
-}
-
-std::vector<ExpectedCode> List(const std::string& rows) {
-  std::string error;
-  auto list = ParseExpectedCodes(kHeader + rows, error);
-  EXPECT_TRUE(list) << error;
-  return list.value_or(std::vector<ExpectedCode>{});
-}
+constexpr const char* kTime = testing_support::kCaptureTime;
+constexpr const char* kHeader = testing_support::kExpectedHeader;
+using testing_support::Capture;
+using testing_support::ExpectedList;
 
 TEST(ParseExpectedCodes, ReadsBoundsAndLeavesEmptyOnesOpen) {
-  const auto list = List("NEC, 00FF-A25D ,37,39,0.5\n\"RC5\",0x0C,,,\nSony,1\n");
+  const auto list = ExpectedList("NEC, 00FF-A25D ,37,39,0.5\n\"RC5\",0x0C,,,\nSony,1\n");
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].fullCode, "00FF-A25D");  // blanks around a field do not count
   EXPECT_EQ(list[0].carrierMinKhz, 37.0);
@@ -60,21 +53,21 @@ TEST(ParseExpectedCodes, RefusesWhatCannotBeChecked) {
 TEST(Mismatch, NamesTheFirstReason) {
   const ExpectedCode e{"NEC", "00FF", 37.0, 39.0, 1.0};
   const std::pair<CodeRecord, std::string> cases[] = {
-      {Record("NEC", "00FF"), ""},
-      {Record("NEC", "00FF", 3700, 1000), ""},  // bounds are inclusive
-      {Record("NEC", "00FF", 3900), ""},
-      {Record(" NEC ", "00FF "), ""},  // blanks the instrument pads with do not count
-      {Record("RC5", "00FF"), "format differs"},
-      {Record("NEC", "00fF"), "full code differs"},
-      {Record("NEC", "00FF", kCarrierNotMeasured), "carrier not measured"},
-      {Record("NEC", "00FF", 3699), "carrier below 37.00 kHz"},
-      {Record("NEC", "00FF", 3901), "carrier above 39.00 kHz"},
-      {Record("NEC", "00FF", 3800, 999), "amplitude below 1.00 V"},
+      {Capture("NEC", "00FF"), ""},
+      {Capture("NEC", "00FF", 3700, 1000), ""},  // bounds are inclusive
+      {Capture("NEC", "00FF", 3900), ""},
+      {Capture(" NEC ", "00FF "), ""},  // blanks the instrument pads with do not count
+      {Capture("RC5", "00FF"), "format differs"},
+      {Capture("NEC", "00fF"), "full code differs"},
+      {Capture("NEC", "00FF", kCarrierNotMeasured), "carrier not measured"},
+      {Capture("NEC", "00FF", 3699), "carrier below 37.00 kHz"},
+      {Capture("NEC", "00FF", 3901), "carrier above 39.00 kHz"},
+      {Capture("NEC", "00FF", 3800, 999), "amplitude below 1.00 V"},
   };
   for (const auto& [record, why] : cases) EXPECT_EQ(Mismatch(e, record), why) << record.carrier;
   // Without bounds an unmeasured carrier is no fault; GBK texts compare as UTF-8.
   const ExpectedCode open{"\xE6\xA0\xBC\xE5\xBC\x8F", "1", {}, {}, {}};
-  EXPECT_EQ(Mismatch(open, Record("\xB8\xF1\xCA\xBD", "1", kCarrierNotMeasured, 0)), "");
+  EXPECT_EQ(Mismatch(open, Capture("\xB8\xF1\xCA\xBD", "1", kCarrierNotMeasured, 0)), "");
 }
 
 TEST(FindMismatch, GivesTheBoundAndTheCapturedValue) {
@@ -86,11 +79,11 @@ TEST(FindMismatch, GivesTheBoundAndTheCapturedValue) {
     double bound, actual;
   };
   const Case cases[] = {
-      {Record("NEC", "00FF"), Kind::kNone, 0, 0},
-      {Record("NEC", "00FF", 3620), Kind::kCarrierBelow, 37.0, 36.2},
-      {Record("NEC", "00FF", 3950), Kind::kCarrierAbove, 39.0, 39.5},
-      {Record("NEC", "00FF", 3800, 450), Kind::kAmplitudeBelow, 1.0, 0.45},
-      {Record("NEC", "00FF", kCarrierNotMeasured), Kind::kCarrierNotMeasured, 0, 0},
+      {Capture("NEC", "00FF"), Kind::kNone, 0, 0},
+      {Capture("NEC", "00FF", 3620), Kind::kCarrierBelow, 37.0, 36.2},
+      {Capture("NEC", "00FF", 3950), Kind::kCarrierAbove, 39.0, 39.5},
+      {Capture("NEC", "00FF", 3800, 450), Kind::kAmplitudeBelow, 1.0, 0.45},
+      {Capture("NEC", "00FF", kCarrierNotMeasured), Kind::kCarrierNotMeasured, 0, 0},
   };
   for (const auto& c : cases) {
     const CodeMismatch why = FindMismatch(e, c.record);
@@ -115,7 +108,7 @@ void RunSteps(CodeCheck& check, const std::vector<Step>& steps) {
   for (size_t n = 0; n < steps.size(); ++n) {
     const Step& s = steps[n];
     if (s.code) {
-      EXPECT_EQ(check.Captured(Record("NEC", s.code), kTime).outcome, s.outcome) << "step " << n;
+      EXPECT_EQ(check.Captured(Capture("NEC", s.code), kTime).outcome, s.outcome) << "step " << n;
     } else {
       EXPECT_EQ(check.TimedOut(), s.timedOut) << "step " << n;
       EXPECT_EQ(s.outcome, O::kIgnored);
@@ -127,7 +120,7 @@ void RunSteps(CodeCheck& check, const std::vector<Step>& steps) {
 
 TEST(CodeCheck, InOrderJudgesEachCaptureAgainstTheAwaitedCode) {
   using O = CodeCheck::Outcome;
-  CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
+  CodeCheck check(ExpectedList("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), false);
   EXPECT_EQ(check.Awaited(), 0u);
   RunSteps(check, {{"1", O::kPass, {}, 1, false},
                    {"3", O::kFail, {}, 2, false},  // the second press gave code 3: code 2 fails
@@ -145,7 +138,7 @@ TEST(CodeCheck, InOrderJudgesEachCaptureAgainstTheAwaitedCode) {
 
 TEST(CodeCheck, AnyOrderPassesEachCodeOnceAndReportsExtras) {
   using O = CodeCheck::Outcome;
-  CodeCheck check(List("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
+  CodeCheck check(ExpectedList("NEC,1,,,\nNEC,2,,,\nNEC,3,,,\n"), true);
   RunSteps(check, {{"3", O::kPass, {}, 0, false},
                    {"3", O::kExtra, {}, 0, false},  // already passed
                    {"9", O::kExtra, {}, 0, false},
@@ -153,10 +146,10 @@ TEST(CodeCheck, AnyOrderPassesEachCodeOnceAndReportsExtras) {
                    {nullptr, O::kIgnored, {1}, std::nullopt, true}});
   EXPECT_EQ(check.PassedCount(), 2u);
 
-  CodeCheck twice(List("NEC,1,,,\nNEC,1,,,\nNEC,2,,,\n"), true);  // a code listed twice needs two presses
+  CodeCheck twice(ExpectedList("NEC,1,,,\nNEC,1,,,\nNEC,2,,,\n"), true);  // a code listed twice needs two presses
   RunSteps(twice, {{"1", O::kPass, {}, 1, false},
                    {nullptr, O::kIgnored, {1, 2}, std::nullopt, true}});  // every open code fails at once
-  CodeCheck all(List("NEC,1,,,\nNEC,1,,,\n"), true);
+  CodeCheck all(ExpectedList("NEC,1,,,\nNEC,1,,,\n"), true);
   RunSteps(all, {{"1", O::kPass, {}, 1, false}, {"1", O::kPass, {}, std::nullopt, true}});
   EXPECT_TRUE(all.AllPassed());
 }

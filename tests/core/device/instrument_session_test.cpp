@@ -15,6 +15,7 @@
 #include "core/device/instrument_match.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_content.h"
+#include "support/private_runtime_dir.h"
 
 namespace zi516 {
 namespace {
@@ -23,27 +24,13 @@ using namespace std::chrono_literals;
 
 class InstrumentSessionTest : public testing::Test {
  protected:
-  // The device lock lives in a runtime folder of this test alone, so other programs and
-  // tests running at the same time neither see nor disturb it. (Windows keeps named
-  // mutexes per session instead: there CTest runs no two users of the lock at once.)
+  // The device lock lives in a runtime folder of this test alone.
   void SetUp() override {
-#ifndef _WIN32
-    if (const char* old = std::getenv("XDG_RUNTIME_DIR")) saved_ = old;
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zi516-session-test-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    runtime_ = tmpl;
-    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
-#endif
+    runtime_.emplace("zi516-session-test");
+    ASSERT_TRUE(runtime_->Made());
   }
   void TearDown() override {
-#ifndef _WIN32
-    if (saved_)
-      setenv("XDG_RUNTIME_DIR", saved_->c_str(), 1);
-    else
-      unsetenv("XDG_RUNTIME_DIR");
-    std::error_code ec;
-    std::filesystem::remove_all(runtime_, ec);
-#endif
+    runtime_.reset();
   }
 
   // A quiet instrument (nothing produced by itself), plugged unless told otherwise, in
@@ -64,8 +51,7 @@ class InstrumentSessionTest : public testing::Test {
     return session;
   }
 
-  std::string runtime_;
-  std::optional<std::string> saved_;
+  std::optional<testing_support::PrivateRuntimeDir> runtime_;
   std::shared_ptr<sim::SimInstrument> instrument_;
 };
 
@@ -93,7 +79,7 @@ TEST_F(InstrumentSessionTest, RefusesWhenTheLockFolderIsUnusable) {
   GTEST_SKIP() << "Windows keeps named mutexes in no folder";
 #else
   // A runtime folder that is open to others is refused by the lock, so no lock can be had.
-  const std::string open = runtime_ + "/open";
+  const std::string open = runtime_->Path() + "/open";
   std::filesystem::create_directories(open + "/zi516");
   std::filesystem::permissions(open + "/zi516", std::filesystem::perms::all);
   setenv("XDG_RUNTIME_DIR", open.c_str(), 1);
