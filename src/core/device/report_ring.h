@@ -5,7 +5,8 @@
 // the reader waits it reads nothing, and the system's queue of the device fills: it keeps
 // 64 reports (hidraw per open file, hidapi on Windows) and drops later ones, whole. A
 // consumer busy for longer than the ring and that queue last therefore loses reports; the
-// inbound assembler drops the messages they belonged to and recovers at the next header.
+// inbound assembler loses the message they belonged to, takes the reports that follow as
+// its missing payload (its checksum then fails), and assembles again from the next header.
 #include <array>
 #include <atomic>
 #include <cstddef>

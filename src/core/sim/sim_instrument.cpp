@@ -663,8 +663,9 @@ void SimInstrument::Deliver(ReportBody body) {
   }
   if (faults_.corruptEvery > 0 && n % faults_.corruptEvery == 0) body[0] ^= 0xFF;
   const int copies = (faults_.duplicateEvery > 0 && n % faults_.duplicateEvery == 0) ? 2 : 1;
+  const size_t capacity = faults_.endpointQueue > 0 ? faults_.endpointQueue : kMaxReadyReports;
   for (int i = 0; i < copies; ++i) {
-    if (ready_.size() >= kMaxReadyReports) {
+    if (ready_.size() >= capacity) {
       ++counters_.reportsDropped;
       continue;
     }

@@ -52,6 +52,10 @@ struct SimFaults {
   bool ignoreHost = false;      // output reports are accepted but never acted on (a hung instrument)
   bool failReads = false;       // every read fails at once while plugged (a listed but broken device)
   bool failWrites = false;      // every write fails while plugged and reading goes on (a stalled endpoint)
+  // Input reports the endpoint holds for a reader that has not taken them; further ones are
+  // dropped whole, as a real link does (hidraw keeps 64 reports per open file, Windows' HID
+  // driver 64 input buffers). 0: no limit short of the instrument's own memory.
+  uint32_t endpointQueue = 0;
 };
 
 // What the instrument has done, for tests and the CLI.

@@ -8,6 +8,7 @@
 
 #include "core/base/bytes.h"
 #include "core/base/protocol_constants.h"
+#include "core/device/framing.h"
 #include "core/firmware/image_checksum.h"
 #include "core/sim/backend_factory.h"
 #include "core/sim/sim_backend.h"
@@ -510,6 +511,52 @@ TEST_F(SimFixture, AStalledEndpointRefusesWritesButStillSends) {
   Instrument().SetFaults({});
   Send(4, U32Bytes(1));
   EXPECT_EQ(Instrument().Counters().statusReplies, 1u);
+}
+
+// A reader that falls behind loses what the endpoint cannot hold: whole reports, never a
+// part of one. The program's assembler then loses the message they belonged to, takes the
+// reports that follow as that message's missing payload, and assembles every later message.
+TEST_F(SimFixture, AFullEndpointQueueDropsWholeReportsAndAssemblyRecovers) {
+  Instrument().SetFaults({.endpointQueue = 64});
+  const uint64_t droppedBefore = Instrument().Counters().reportsDropped;
+  std::vector<uint8_t> wave(10000);
+  for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<uint8_t>(i * 7);
+  const auto sent = FrameInstrumentMessage(5, wave);  // a header and 157 payload reports
+  Instrument().SendMessage(5, wave);
+  Instrument().Sync();
+  EXPECT_EQ(Instrument().ReadyReports(), 64u);
+  EXPECT_EQ(Instrument().Counters().reportsDropped - droppedBefore, sent.size() - 64);
+
+  MessageAssembler assembler;
+  std::vector<std::string> lines;  // the log lines assembled, in order
+  auto feed = [&](const ReportBody& body) {
+    AssembleReport(assembler, body);
+    if (!assembler.IsComplete()) return;
+    EXPECT_EQ(assembler.Type, 1u);  // never the waveform, which lost its tail
+    lines.emplace_back(reinterpret_cast<const char*>(assembler.Payload.data()));
+    assembler.ClearComplete();
+  };
+  // What is kept is the first 64 reports, each exactly as sent.
+  for (size_t i = 0; i < 64; ++i) {
+    const auto body = ReadBody();
+    ASSERT_TRUE(body) << i;
+    ASSERT_EQ(*body, sent[i]) << i;
+    feed(*body);
+  }
+  EXPECT_FALSE(ReadBody(20));
+
+  // Log lines of two reports each, read as they come: the first 47 fill the 94 payload
+  // reports the waveform still expects (its checksum then fails), the rest come through.
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = "line " + std::to_string(i);
+    std::vector<uint8_t> payload(text.begin(), text.end());
+    payload.push_back(0);
+    Instrument().SendMessage(1, payload);
+    Instrument().Sync();
+    while (const auto body = ReadBody(20)) feed(*body);
+  }
+  ASSERT_EQ(lines.size(), 13u);
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], "line " + std::to_string(47 + i));
 }
 
 TEST_F(SimFixture, BurstComesInOrderAfterQueuedReports) {
