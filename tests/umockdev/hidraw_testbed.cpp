@@ -239,7 +239,9 @@ struct HidrawTestbed::Impl {
     umockdev_testbed_set_property(bed, syspath.c_str(), "MINOR", std::to_string(minor(pty.st_rdev)).c_str());
     umockdev_testbed_set_property(bed, syspath.c_str(), "SUBSYSTEM", "hidraw");
 
-    const fs::path root = umockdev_testbed_get_root_dir(bed);
+    gchar* rootDir = umockdev_testbed_get_root_dir(bed);  // a copy of the caller's
+    const fs::path root = rootDir;
+    g_free(rootDir);
     const fs::path dir = root / syspath.substr(1);
     const fs::path subsystem = dir / "subsystem";
     const fs::path classLink = fs::read_symlink(subsystem).replace_filename("hidraw");
