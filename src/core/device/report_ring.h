@@ -9,8 +9,10 @@
 // its missing payload (its checksum then fails), and assembles again from the next header.
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 
 #include "core/device/hid/hid_device.h"
@@ -33,22 +35,15 @@ class ReportRing {
 
   // Consumer side: the consumer is done with `slot`; the reader may fill it again. Wakes a
   // reader waiting for a slot (WaitForRelease).
-  void Release(uint32_t slot) {
-    held_[slot % kSlotCount].store(0, std::memory_order_release);
-    releases_.fetch_add(1, std::memory_order_release);
-    releases_.notify_all();
-  }
+  void Release(uint32_t slot);
 
   // Reader side: a count of releases (and wake-ups), to wait on. Read it before looking
   // at a slot; WaitForRelease(seen) then returns as soon as anything was released since.
   uint32_t Releases() const { return releases_.load(std::memory_order_acquire); }
-  void WaitForRelease(uint32_t seen) const { releases_.wait(seen, std::memory_order_acquire); }
+  void WaitForRelease(uint32_t seen) const;
   // Ends a WaitForRelease without a release (the reader is asked to stop, or to serve a
   // status request).
-  void WakeReader() {
-    releases_.fetch_add(1, std::memory_order_release);
-    releases_.notify_all();
-  }
+  void WakeReader();
 
   // True while `slot` was handed to the consumer and not yet released.
   bool Held(uint32_t slot) const { return held_[slot % kSlotCount].load(std::memory_order_acquire) != 0; }
@@ -73,7 +68,12 @@ class ReportRing {
   // Report ID bytes stay 0: the program ignores the ID of input reports.
   std::array<uint8_t, kSlotCount * kSlotSize> bytes_{};
   std::array<std::atomic<uint8_t>, kSlotCount> held_{};
+  // Counted and waited for under a lock, not with std::atomic::wait: the Windows
+  // toolchain's library checks the value outside its lock and can miss a notify, which
+  // left the reader asleep with a slot free and a status request waiting for it.
   std::atomic<uint32_t> releases_{0};
+  mutable std::mutex releaseMutex_;
+  mutable std::condition_variable released_;
 };
 
 }  // namespace zi516
