@@ -1,53 +1,59 @@
 #!/usr/bin/env bash
 # Builds the Windows libraries the program needs, from Debian's own sources and with
-# Debian's mingw-w64 (posix threads variant): Qt 6 (Core, Gui, Widgets, Network, Test and the
-# Windows platform plugin, as DLLs) and hidapi's Windows backend (a static library).
+# Debian's mingw-w64 (posix threads variant): Qt 6 (windows-deps/qt.sh) and hidapi's Windows
+# backend (windows-deps/hidapi.sh, with the patches beside it).
 #
-# The result goes into a cache outside the clone, named after the versions and this
-# script's hash, so a clone anywhere reuses it and a change here builds it anew:
-#   ${XDG_CACHE_HOME:-~/.cache}/zi516/windows-deps-qt<V>-hidapi<V>-<hash>
+# Each goes into a cache outside the clone, named after its version and the hash of its
+# recipe, so a clone anywhere reuses it and a change to a recipe builds that one anew:
+#   ${XDG_CACHE_HOME:-~/.cache}/zi516/windows-qt<V>-<hash>
+#   ${XDG_CACHE_HOME:-~/.cache}/zi516/windows-hidapi<V>-<hash>
 # Qt's installed files keep that absolute path (its toolchain file), so the cache is never
-# moved. The sources and the build tree stay in windows-deps-work beside it until the end,
-# so an interrupted build goes on where it stopped. Nothing is downloaded except Debian's
+# moved. Qt's sources and build tree stay in windows-deps-work beside it until the end, so
+# an interrupted build goes on where it stopped. Nothing is downloaded except Debian's
 # source packages through apt.
 #
-#   windows-deps.sh           builds what is missing, then prints the cache folder
-#   windows-deps.sh --prefix  only prints the cache folder (built or not)
+#   windows-deps.sh                    builds what is missing
+#   windows-deps.sh --prefix qt|hidapi only prints that cache folder (built or not)
 set -euo pipefail
 
-qt_version=6.4.2
-hidapi_version=0.13.1
+here="$(cd "$(dirname "$0")" && pwd)/windows-deps"
+# shellcheck source=windows-deps/qt.sh
+. "$here/qt.sh"
+# shellcheck source=windows-deps/hidapi.sh
+. "$here/hidapi.sh"
 triple=x86_64-w64-mingw32
-
-self="$(cd "$(dirname "$0")" && pwd)/$(basename "$0")"
-hash=$(sha256sum "$self" | cut -c1-12)
 cache_root="${XDG_CACHE_HOME:-$HOME/.cache}/zi516"
-name="windows-deps-qt$qt_version-hidapi$hidapi_version-$hash"
-prefix="$cache_root/$name"
+# recipe_hash FILE...: the first 12 hex digits of the files' joint sha256.
+recipe_hash() { cat "$@" | sha256sum | cut -c1-12; }
+shopt -s nullglob
+qt_prefix="$cache_root/windows-qt$qt_version-$(recipe_hash "$here/qt.sh")"
+hidapi_prefix="$cache_root/windows-hidapi$hidapi_version-$(recipe_hash "$here/hidapi.sh" "$here"/hidapi-*.patch)"
+shopt -u nullglob
+
 if [ "${1:-}" = "--prefix" ]; then
-  echo "$prefix"
+  case "${2:-}" in
+    qt) echo "$qt_prefix" ;;
+    hidapi) echo "$hidapi_prefix" ;;
+    *) echo "usage: $0 --prefix qt|hidapi" >&2; exit 2 ;;
+  esac
   exit 0
 fi
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
+[ -f "$qt_prefix/.complete" ] && [ -f "$hidapi_prefix/.complete" ] && exit 0
 
 say() { echo "windows-deps: $*" >&2; }
 
-work="$cache_root/windows-deps-work"
-logs="$work/logs-$hash"
-mkdir -p "$logs"
-# One build at a time: a second run waits, then finds the cache made.
-exec 9>"$cache_root/$name.lock"
+mkdir -p "$cache_root"
+# One build at a time: a second run waits, then finds the caches made.
+exec 9>"$cache_root/windows-deps.lock"
 if ! flock -n 9; then
-  say "another run is building $prefix; waiting for it"
+  say "another run is building the Windows libraries; waiting for it"
   flock 9
 fi
-if [ -f "$prefix/.complete" ]; then
-  echo "$prefix"
-  exit 0
-fi
+[ -f "$qt_prefix/.complete" ] && [ -f "$hidapi_prefix/.complete" ] && exit 0
+
+work="$cache_root/windows-deps-work"
+logs="$work/logs"
+mkdir -p "$logs"
 
 # step NAME LOG COMMAND...: runs one step with its output in LOG; a failure names both.
 step() {
@@ -65,9 +71,6 @@ step() {
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-
-started=$(date +%s)
-say "building Qt $qt_version and hidapi $hidapi_version for Windows into $prefix"
 
 # Debian's source packages: a deb-src entry for each Debian suite already listed for
 # binaries (deb822 files and one-line lists alike).
@@ -111,77 +114,73 @@ enable_sources() {
 }
 step "enabling Debian's source packages" "$logs/sources.log" enable_sources
 
-src="$work/src-qt$qt_version-hidapi$hidapi_version"
-fetch() {
-  rm -rf "$src"
-  mkdir -p "$src"
-  cd "$src"
-  apt-get source --download-only qt6-base hidapi
-  ls qt6-base_"$qt_version"*.dsc hidapi_"$hidapi_version"-*.dsc
-  # The orig tarballs with only Debian's security patches applied to Qt (its Linux and
-  # packaging patches are of no use for Windows).
-  dpkg-source --skip-patches -x qt6-base_"$qt_version"*.dsc qtbase
-  for p in cve-2023-32762.diff cve-2023-32763.diff cve-2023-33285.diff cve-2023-24607.patch; do
-    echo "applying $p"
-    patch -d qtbase -p1 --forward --batch <qtbase/debian/patches/"$p"
+# Caches of other recipes are of no use any more (nor those of the single cache that
+# held both libraries before).
+drop_stale() {
+  local keep=$1 pattern=$2 old
+  for old in "$cache_root"/$pattern; do
+    [ -e "$old" ] && [ "$old" != "$keep" ] && rm -rf "$old"
   done
-  dpkg-source --skip-patches -x hidapi_"$hidapi_version"-*.dsc hidapi
+  return 0
 }
-if [ ! -f "$src/.fetched" ]; then
-  step "fetching qt6-base and hidapi with apt-get source" "$logs/fetch.log" fetch
-  touch "$src/.fetched"
+
+if [ ! -f "$hidapi_prefix/.complete" ]; then
+  hsrc="$work/src-hidapi"
+  rm -rf "$hidapi_prefix"
+  step "fetching and patching hidapi $hidapi_version with apt-get source" "$logs/hidapi-fetch.log" \
+    hidapi_fetch "$hsrc" "$here"
+  step "building hidapi's Windows backend into $hidapi_prefix" "$logs/hidapi-build.log" \
+    hidapi_build "$hsrc" "$hidapi_prefix" "$triple"
+  touch "$hidapi_prefix/.complete"
+  rm -rf "$hsrc"
+  drop_stale "$hidapi_prefix" 'windows-hidapi*'
 fi
 
-# The toolchain file lives in the cache, beside what it built: Qt's installed files name it.
-mkdir -p "$prefix"
-toolchain="$prefix/mingw-w64-x86_64-posix.cmake"
-cat >"$toolchain" <<EOF
+if [ ! -f "$qt_prefix/.complete" ]; then
+  started=$(date +%s)
+  say "building Qt $qt_version for Windows into $qt_prefix"
+  qsrc="$work/src-qt$qt_version"
+  if [ ! -f "$qsrc/.fetched" ]; then
+    step "fetching qt6-base with apt-get source" "$logs/qt-fetch.log" qt_fetch "$qsrc"
+    touch "$qsrc/.fetched"
+  fi
+
+  # The toolchain file lives in the cache, beside what it built: Qt's installed files name it.
+  mkdir -p "$qt_prefix"
+  toolchain="$qt_prefix/mingw-w64-x86_64-posix.cmake"
+  cat >"$toolchain" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER $triple-gcc-posix)
 set(CMAKE_CXX_COMPILER $triple-g++-posix)
 set(CMAKE_RC_COMPILER $triple-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/$triple "$prefix")
+set(CMAKE_FIND_ROOT_PATH /usr/$triple "$qt_prefix")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 
-launcher=()
-command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-export CCACHE_BASEDIR="$cache_root"
+  launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$cache_root"
 
-qt_build="$work/qt-build-$hash"
-configure_qt() {
-  rm -rf "$qt_build"
-  mkdir -p "$qt_build"
-  cd "$qt_build"
-  "$src/qtbase/configure" -prefix "$prefix" -xplatform win32-g++ -qt-host-path /usr \
-    -release -shared -nomake examples -nomake tests \
-    -no-opengl -no-dbus -no-feature-vulkan -no-feature-sql -no-feature-concurrent \
-    -no-feature-xml -no-feature-printsupport -no-feature-tabletevent \
-    -no-feature-direct2d -no-feature-directwrite3 \
-    -qt-zlib -qt-pcre -qt-harfbuzz -qt-freetype -qt-libpng -no-libjpeg -no-openssl \
-    -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "${launcher[@]}"
-}
-if [ ! -f "$qt_build/.configured" ]; then
-  step "configuring Qt" "$logs/qt-configure.log" configure_qt
-  touch "$qt_build/.configured"
-else
-  say "Qt is configured already: its build goes on"
-fi
+  qbuild="$work/qt-build-$(basename "$qt_prefix")"
+  if [ ! -f "$qbuild/.configured" ]; then
+    step "configuring Qt" "$logs/qt-configure.log" \
+      qt_configure "$qsrc" "$qbuild" "$qt_prefix" "$toolchain" "${launcher[@]}"
+    touch "$qbuild/.configured"
+  else
+    say "Qt is configured already: its build goes on"
+  fi
 
-# The longest step: a progress line each minute from ninja's count.
-build_qt() {
-  local log=$logs/qt-build.log
+  # The longest step: a progress line each minute from ninja's count.
+  log=$logs/qt-build.log
   say "building Qt (log: $log)"
-  cmake --build "$qt_build" --parallel "$(nproc)" >>"$log" 2>&1 &
-  local pid=$!
+  cmake --build "$qbuild" --parallel "$(nproc)" >>"$log" 2>&1 &
+  pid=$!
   while kill -0 "$pid" 2>/dev/null; do
     sleep 60
-    local last
     last=$(grep -o '^\[[0-9]*/[0-9]*\]' "$log" | tail -n 1 || true)
     [ -n "$last" ] && say "building Qt $last"
   done
@@ -190,29 +189,11 @@ build_qt() {
     tail -n 30 "$log" >&2
     exit 1
   fi
-}
-build_qt
-step "installing Qt (stripped)" "$logs/qt-install.log" \
-  cmake --install "$qt_build" --strip
-
-# hidapi's Windows backend as a static library with its headers.
-build_hidapi() {
-  local out="$work/hidapi-build"
-  rm -rf "$out"
-  mkdir -p "$out" "$prefix/include/hidapi" "$prefix/lib"
-  $triple-gcc-posix -O2 -c "$src/hidapi/windows/hid.c" -I"$src/hidapi/hidapi" \
-    -I"$src/hidapi/windows" -o "$out/hid.o"
-  $triple-ar rcs "$prefix/lib/libhidapi.a" "$out/hid.o"
-  cp "$src/hidapi/hidapi/hidapi.h" "$src/hidapi/windows/hidapi_winapi.h" "$prefix/include/hidapi/"
-}
-step "building hidapi's Windows backend" "$logs/hidapi.log" build_hidapi
-
-touch "$prefix/.complete"
-# Caches of earlier versions of this script are of no use any more.
-for old in "$cache_root"/windows-deps-*; do
-  case "$old" in "$prefix"|"$prefix".*|"$work") continue ;; esac
-  rm -rf "$old"
-done
+  step "installing Qt (stripped)" "$logs/qt-install.log" cmake --install "$qbuild" --strip
+  touch "$qt_prefix/.complete"
+  drop_stale "$qt_prefix" 'windows-qt*'
+  drop_stale "" 'windows-deps-qt*'
+  rm -rf "$qbuild" "$qsrc"
+  say "Qt built in $(( ($(date +%s) - started) / 60 )) min: $qt_prefix ($(du -sh "$qt_prefix" | cut -f1))"
+fi
 rm -rf "$work"
-say "done in $(( ($(date +%s) - started) / 60 )) min: $prefix ($(du -sh "$prefix" | cut -f1))"
-echo "$prefix"
