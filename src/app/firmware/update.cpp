@@ -19,6 +19,7 @@
 #include "core/firmware/default_info_block.h"
 #include "core/firmware/firmware_image.h"
 #include "core/firmware/package.h"
+#include "app/shell/core_path.h"
 
 namespace zi516 {
 
@@ -112,7 +113,7 @@ class ProgressWindow : public FirmwareTransferObserver {
 // Reads one package entry of the program's executable; on a read error shows the
 // platform's report, as for any file that cannot be opened, and returns null.
 std::unique_ptr<MemoryStream> ReadEntryOrReport(const QString& exe, int index) {
-  auto entry = ReadPackageEntry(QFile::encodeName(exe).toStdString(), index);
+  auto entry = ReadPackageEntry(CorePath(exe), index);
   if (!entry) {
     QFile file(exe);
     file.open(QIODevice::ReadOnly);

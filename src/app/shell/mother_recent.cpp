@@ -9,6 +9,7 @@
 
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/core_path.h"
 
 namespace zi516 {
 
@@ -34,7 +35,7 @@ bool CanWriteInto(const QString& dir) {
 }  // namespace
 
 QString TfmMother::RecentFilesPath() {
-  const QString installDir = QFile::decodeName(InstallDir.c_str());
+  const QString installDir = PathFromCore(InstallDir);
   const QString name = QString::fromLatin1(kRecentFilesFileName);
   const bool buildTree = QFileInfo(installDir + QString::fromLatin1(kBuildTreeMarker)).isFile();
   if (buildTree && CanWriteInto(installDir)) return installDir + name;
@@ -43,7 +44,7 @@ QString TfmMother::RecentFilesPath() {
 
 void TfmMother::LoadRecentFiles() {
   RecentFiles = zi516::RecentFiles(&SamePath);
-  RecentFiles.Load(QFile::encodeName(RecentFilesPath()).toStdString(), &IsFile);
+  RecentFiles.Load(CorePath(RecentFilesPath()), &IsFile);
 }
 
 void TfmMother::SaveRecentFiles() {
@@ -52,7 +53,7 @@ void TfmMother::SaveRecentFiles() {
   // try, without a word.
   const QString path = RecentFilesPath();
   QDir().mkpath(QFileInfo(path).absolutePath());
-  RecentFiles.SaveMerged(QFile::encodeName(path).toStdString(), &IsFile);
+  RecentFiles.SaveMerged(CorePath(path), &IsFile);
 }
 
 void TfmMother::AddRecentFile(const QString& path) {

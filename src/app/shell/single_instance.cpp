@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/base/named_mutex.h"
+#include "app/shell/core_path.h"
 
 namespace zi516 {
 
@@ -40,7 +41,7 @@ std::string InstallDirOf(const QString& exePath) {
   if (slash < 0) {
     return {};
   }
-  return QFile::encodeName(exePath.left(slash + 1)).toStdString();
+  return CorePath(exePath.left(slash + 1));
 }
 
 QString InstanceSocketPath(qint64 pid) {
@@ -48,7 +49,7 @@ QString InstanceSocketPath(qint64 pid) {
   if (dir.empty()) {
     return {};
   }
-  return QFile::decodeName(dir.c_str()) + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1Char('.') +
+  return PathFromCore(dir) + QLatin1Char('/') + QLatin1String(kInstanceName) + QLatin1Char('.') +
          QString::number(pid);
 }
 
@@ -73,7 +74,7 @@ bool SendToRunningInstance(const QByteArray& argument) {
   }
   // Newest first, like the window most recently brought up.
   const QFileInfoList candidates =
-      QDir(QFile::decodeName(dir.c_str()))
+      QDir(PathFromCore(dir))
           .entryInfoList({QLatin1String(kInstanceName) + QStringLiteral(".*")}, QDir::System | QDir::Files,
                          QDir::Time);
   QByteArray data = argument;

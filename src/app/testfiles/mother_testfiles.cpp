@@ -12,6 +12,7 @@
 #include "app/testfiles/transfer_texts.h"
 #include "core/io/stream.h"
 #include "core/testfiles/rcf.h"
+#include "app/shell/core_path.h"
 
 namespace zi516 {
 
@@ -50,7 +51,7 @@ void TfmMother::LoadAndDownloadTestFile(const QString& path) {
     HourglassCursor busy;
     // Before the file is even opened: an unreadable file still becomes the latest.
     AddRecentFile(path);
-    result = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
+    result = LoadRcfFile(CorePath(path), image);
   }
   if (result == RcfResult::CannotOpen) {
     ShowException(TransferTexts::CannotOpen(path));

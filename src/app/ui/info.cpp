@@ -26,6 +26,7 @@
 #include "app/ui/menu_painter.h"
 #include "core/device/framing.h"
 #include "core/io/atomic_file.h"
+#include "app/shell/core_path.h"
 
 namespace zi516 {
 
@@ -217,7 +218,7 @@ void TCarrierWaveBox::ExportCsv() {
   const QString path = Dialogs::SaveFile(this, csvDialog_);
   if (path.isEmpty()) return;
   const auto* bytes = reinterpret_cast<const uint8_t*>(csv.constData());
-  if (!WriteFileAtomically(path.toStdString(), std::span(bytes, size_t(csv.size()))))
+  if (!WriteFileAtomically(CorePath(path), std::span(bytes, size_t(csv.size()))))
     ShowException(TransferTexts::CannotWrite(path));
 }
 
