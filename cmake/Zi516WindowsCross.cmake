@@ -2,50 +2,76 @@
 # toolchains/mingw-w64-x86_64.cmake): Wine to run the tests, and the libraries that the
 # mingw-w64 tree lacks, taken from the sources and headers Debian ships for the host.
 
-# Qt and hidapi for Windows, built from Debian's sources by scripts/windows-deps.sh into a
-# cache outside the clone (the script names the folder; -DZI516_WINDOWS_DEPS=… chooses
-# another). Only the program and the hidapi backend need them.
-if(ZI516_BUILD_APP OR ZI516_HID)
-  if(NOT ZI516_WINDOWS_DEPS)
-    execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh --prefix
-                    OUTPUT_VARIABLE ZI516_WINDOWS_DEPS OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+# Qt and hidapi for Windows, built from Debian's sources by scripts/windows-deps.sh into
+# caches outside the clone (the script names the folders; -DZI516_WINDOWS_QT=… and
+# -DZI516_WINDOWS_HIDAPI=… choose others). Only the program needs Qt, only the hidapi
+# backend needs hidapi.
+function(zi516_windows_dependency var what needed_by)
+  if(NOT ${var})
+    execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh --prefix ${what}
+                    OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    set(${var} ${dir} CACHE PATH "${what} for Windows (scripts/windows-deps.sh)")
   endif()
-  if(NOT EXISTS ${ZI516_WINDOWS_DEPS}/.complete)
-    message(FATAL_ERROR "Qt and hidapi for Windows are not built (${ZI516_WINDOWS_DEPS}): "
-                        "run scripts/windows-deps.sh first, or configure with -DZI516_BUILD_APP=OFF -DZI516_HID=OFF")
+  if(NOT EXISTS ${${var}}/.complete)
+    message(FATAL_ERROR "${what} for Windows is not built (${${var}}): run scripts/windows-deps.sh "
+                        "first, or configure with -D${needed_by}=OFF")
   endif()
-  message(STATUS "Qt and hidapi for Windows: ${ZI516_WINDOWS_DEPS}")
-  list(APPEND CMAKE_FIND_ROOT_PATH ${ZI516_WINDOWS_DEPS})
-  list(APPEND CMAKE_PREFIX_PATH ${ZI516_WINDOWS_DEPS})
+  message(STATUS "${what} for Windows: ${${var}}")
+endfunction()
+
+if(ZI516_HID)
+  zi516_windows_dependency(ZI516_WINDOWS_HIDAPI hidapi ZI516_HID)
+  add_library(zi516_hidapi STATIC IMPORTED)
+  set_target_properties(zi516_hidapi PROPERTIES
+    IMPORTED_LOCATION ${ZI516_WINDOWS_HIDAPI}/lib/libhidapi.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_HIDAPI}/include)
+endif()
+
+if(ZI516_BUILD_APP)
+  zi516_windows_dependency(ZI516_WINDOWS_QT qt ZI516_BUILD_APP)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZI516_WINDOWS_QT})
+  list(APPEND CMAKE_PREFIX_PATH ${ZI516_WINDOWS_QT})
   # Qt's build tools (moc, rcc, uic) are the host's: Debian's Qt of the same version.
   set(QT_HOST_PATH /usr)
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
-  if(ZI516_HID)
-    add_library(zi516_hidapi STATIC IMPORTED)
-    set_target_properties(zi516_hidapi PROPERTIES
-      IMPORTED_LOCATION ${ZI516_WINDOWS_DEPS}/lib/libhidapi.a
-      INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_DEPS}/include)
-  endif()
-  # The test programs under Wine find Qt's DLLs and the mingw runtime through WINEPATH.
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
-                  OUTPUT_VARIABLE libstdcxx_dll OUTPUT_STRIP_TRAILING_WHITESPACE)
-  get_filename_component(libstdcxx_dir ${libstdcxx_dll} DIRECTORY)
-  set(ZI516_WINDOWS_RUNTIME_DIRS ${ZI516_WINDOWS_DEPS}/bin ${libstdcxx_dir} /usr/${ZI516_MINGW_TRIPLE}/lib)
+  # Qt's DLLs use the mingw runtime's DLLs (the project's own code links it statically):
+  # the test programs under Wine find them all through WINEPATH.
+  foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                    OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    list(APPEND ZI516_MINGW_RUNTIME_DLLS ${path})
+  endforeach()
+  list(APPEND ZI516_MINGW_RUNTIME_DLLS /usr/${ZI516_MINGW_TRIPLE}/lib/libwinpthread-1.dll)
+  set(ZI516_WINDOWS_RUNTIME_DIRS ${ZI516_WINDOWS_QT}/bin)
+  foreach(dll IN LISTS ZI516_MINGW_RUNTIME_DLLS)
+    get_filename_component(dir ${dll} DIRECTORY)
+    list(APPEND ZI516_WINDOWS_RUNTIME_DIRS ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES ZI516_WINDOWS_RUNTIME_DIRS)
 endif()
 
 # Every test runs the .exe files through wine64 in a Wine prefix of this build folder:
 # no display, no debug chatter, and no offer to fetch Wine's Mono or Gecko.
 find_program(ZI516_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(ZI516_WINE64)
-  set(ZI516_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
   set(ZI516_WINEPATH "")
   foreach(dir IN LISTS ZI516_WINDOWS_RUNTIME_DIRS)
     string(REPLACE "/" "\\" dir "Z:${dir}")
     string(APPEND ZI516_WINEPATH "${dir};")
   endforeach()
-  configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
-                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                                  WORLD_READ WORLD_EXECUTE)
+  foreach(runner wine-run wine-run-x)
+    if(runner STREQUAL "wine-run")
+      set(prefix ${CMAKE_BINARY_DIR}/wine-prefix)
+      set(display 0)
+    else()
+      set(prefix ${CMAKE_BINARY_DIR}/wine-prefix-x)
+      set(display 1)
+    endif()
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/${runner} @ONLY
+                   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                    WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  set(ZI516_WINE_RUN_X ${CMAKE_BINARY_DIR}/wine-run-x)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
 else()
   message(WARNING "wine64 not found: the Windows tests can be built but not run here")

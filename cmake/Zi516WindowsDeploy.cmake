@@ -2,18 +2,11 @@
 # Qt's DLLs, the Windows platform plugin and the style plugin, the mingw runtime DLLs that
 # Qt's DLLs use, and Qt's Chinese translations (platform independent: Debian's
 # qt6-translations-l10n). The program's own code links the mingw runtime statically.
-set(qt_dir ${ZI516_WINDOWS_DEPS})
 set(runtime_dir $<TARGET_FILE_DIR:zi516>)
-set(runtime_dlls)
+set(runtime_dlls ${ZI516_MINGW_RUNTIME_DLLS})
 foreach(module Core Gui Widgets Network)
-  list(APPEND runtime_dlls ${qt_dir}/bin/Qt6${module}.dll)
+  list(APPEND runtime_dlls ${ZI516_WINDOWS_QT}/bin/Qt6${module}.dll)
 endforeach()
-foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll)
-  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
-                  OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
-  list(APPEND runtime_dlls ${path})
-endforeach()
-list(APPEND runtime_dlls /usr/${ZI516_MINGW_TRIPLE}/lib/libwinpthread-1.dll)
 find_path(ZI516_QT_TRANSLATIONS qtbase_zh_CN.qm PATHS /usr/share/qt6/translations
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT ZI516_QT_TRANSLATIONS)
@@ -27,8 +20,8 @@ endforeach()
 add_custom_target(zi516_windows_runtime ALL
   ${commands}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${runtime_dir}/platforms ${runtime_dir}/styles ${runtime_dir}/translations
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_dir}/plugins/platforms/qwindows.dll ${runtime_dir}/platforms/
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${qt_dir}/plugins/styles/qwindowsvistastyle.dll ${runtime_dir}/styles/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/platforms/qwindows.dll ${runtime_dir}/platforms/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/styles/qwindowsvistastyle.dll ${runtime_dir}/styles/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_QT_TRANSLATIONS}/qt_zh_CN.qm
           ${ZI516_QT_TRANSLATIONS}/qtbase_zh_CN.qm ${runtime_dir}/translations/
   COMMENT "The Qt DLLs, plugins, translations and mingw runtime beside zi516.exe" VERBATIM)

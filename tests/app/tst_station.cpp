@@ -3,7 +3,11 @@
 // order with an extra capture), the serial typed as a scanner types it, the results
 // file's rows, an unwritable results file, and whole units with scripted codes from the
 // simulated instrument.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QCheckBox>
@@ -364,8 +368,14 @@ class TestStation : public QObject {
     station.Captured(Code("NEC", "1"));  // the unit still counts; the window keeps saying so
     QCOMPARE(station.UnitsPassed(), 1);
     QVERIFY(station.lbResultsProblem->text().startsWith(QStringLiteral("结果未能保存! ")));
-    // A read-only file (where the rights hold: not for root).
-    if (::geteuid() != 0) {
+    // A read-only file (where the rights hold: not for root; on Windows, its read-only
+    // attribute holds for everyone).
+#ifdef _WIN32
+    const bool rightsHold = true;
+#else
+    const bool rightsHold = ::geteuid() != 0;
+#endif
+    if (rightsHold) {
       const QString readOnly = scratch_.FilePath("readonly.csv");
       QFile f(readOnly);
       QVERIFY(f.open(QIODevice::WriteOnly));

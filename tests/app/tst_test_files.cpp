@@ -2,8 +2,10 @@
 // open and save dialogs, the messages of every failure (none under the hourglass), the
 // type-3 save with nested dialogs, atomic saving, and the recent-files list with its
 // submenu, saved at each change and shared with other running programs.
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/shell/core_path.h"
 #include "app/device/hid_controller.h"
 #include "app/shell/dialogs.h"
 #include "app/shell/mother.h"
@@ -26,6 +29,7 @@
 #include "core/sim/sim_state.h"
 #include "core/testfiles/rcf.h"
 #include "support/file_size_limit.h"
+#include "support/held_file.h"
 #include "support/program_scratch.h"
 #include "support/sim_main_window.h"
 
@@ -50,7 +54,7 @@ TestFileImage SampleImage(const std::string& title, uint16_t items) {
 
 TestFileImage Load(const QString& path) {
   TestFileImage image;
-  const RcfResult r = LoadRcfFile(QFile::encodeName(path).toStdString(), image);
+  const RcfResult r = LoadRcfFile(CorePath(path), image);
   if (r != RcfResult::Ok) qWarning("cannot read %s: %s", qPrintable(path), RcfResultName(r));
   return image;
 }
@@ -102,7 +106,7 @@ class TestTestFiles : public QObject {
     QVERIFY(scratch_.Enter());
     // The program's folder apart from the test files, so that these can be counted.
     QDir(scratch_.Path()).mkdir(QStringLiteral("install"));
-    InstallDir = QFile::encodeName(Path("install/")).toStdString();
+    InstallDir = CorePath(Path("install/"));
     QVERIFY(testing_support::ProgramScratch::MarkAsBuildTree(Path("install")));
   }
   void cleanup() {
@@ -138,7 +142,7 @@ class TestTestFiles : public QObject {
     TfmMother w;
     RecordingDialogs dialogs;
     const TestFileImage image = SampleImage("下载", 3);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("one.rcf")).toStdString(), image) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(CorePath(Path("one.rcf")), image) == RcfResult::Ok);
     dialogs.AnswerFile(Path("one.rcf"));
     w.menuOpenClick();
     Instrument(w).Sync();
@@ -147,7 +151,7 @@ class TestTestFiles : public QObject {
     QCOMPARE(dialogs.calls().size(), 1);  // success is not announced
     QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("one.rcf"))});
     // The instrument keeps it for a later run of either program.
-    const auto kept = sim::LoadSimMemory(QFile::encodeName(Path("sim.state")).toStdString());
+    const auto kept = sim::LoadSimMemory(CorePath(Path("sim.state")));
     QVERIFY(kept.has_value());
     QVERIFY(std::equal(kept->testFile.begin(), kept->testFile.end(), image.bytes().begin()));
   }
@@ -189,6 +193,9 @@ class TestTestFiles : public QObject {
   // holds: it is refused from its first bytes ("未知的文件格式！"), not read whole first
   // (which fails there with "Cannot read file", and freezes the window elsewhere).
   void aLargeFileOfAnotherKindIsRefusedFromItsFirstBytes() {
+#ifdef _WIN32
+    QSKIP("the memory limit is set with POSIX resource limits");
+#else
     TfmMother w;
     w.Timer1->stop();
     RecordingDialogs dialogs;
@@ -215,6 +222,7 @@ class TestTestFiles : public QObject {
     QCOMPARE(dialogs.calls()[0].text, QStringLiteral("未知的文件格式！"));
     Instrument(w).Sync();
     QCOMPARE(Instrument(w).Counters().testFilesReceived, 0u);
+#endif
   }
 
   void aMissingFileChangesNothing() {
@@ -234,9 +242,15 @@ class TestTestFiles : public QObject {
     TfmMother w;
     w.Timer1->stop();
     RecordingDialogs dialogs;
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("locked.rcf")).toStdString(), SampleImage("a", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("locked.rcf")), SampleImage("a", 1)) ==
             RcfResult::Ok);
     {
+#ifdef _WIN32
+      // Another program holds the file open and shares it with nobody.
+      testing_support::HeldFile held(Path("locked.rcf"));
+      QVERIFY(held.Held());
+      w.LoadAndDownloadTestFile(Path("locked.rcf"));
+#else
       // No file can be opened any more (root too): the file exists but cannot be read.
       const int lowestFree = ::dup(0);
       QVERIFY(lowestFree >= 0);
@@ -248,6 +262,7 @@ class TestTestFiles : public QObject {
       QVERIFY(::setrlimit(RLIMIT_NOFILE, &none) == 0);
       w.LoadAndDownloadTestFile(Path("locked.rcf"));
       ::setrlimit(RLIMIT_NOFILE, &previous);
+#endif
     }
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls()[0].text,
@@ -267,7 +282,7 @@ class TestTestFiles : public QObject {
     Instrument(w).Unplug();
     QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
     RecordingDialogs dialogs;
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("a.rcf")).toStdString(), SampleImage("a", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("a.rcf")), SampleImage("a", 1)) ==
             RcfResult::Ok);
     w.LoadAndDownloadTestFile(Path("a.rcf"));
     w.menuCloseClick();
@@ -286,7 +301,7 @@ class TestTestFiles : public QObject {
     Instrument(w).SetTestFile(
         std::span<const uint8_t, kTestFileImageSize>(held.bytes().data(), kTestFileImageSize));
     RecordingDialogs dialogs;
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("up.RCF")).toStdString(), SampleImage("old", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("up.RCF")), SampleImage("old", 1)) ==
             RcfResult::Ok);
     dialogs.AnswerFile(Path("up.RCF"));  // an existing file is replaced without a question
     w.menuCloseClick();
@@ -329,13 +344,18 @@ class TestTestFiles : public QObject {
     TfmMother w;
     w.Timer1->stop();
     const TestFileImage old = SampleImage("old", 1);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("keep.rcf")).toStdString(), old) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(CorePath(Path("keep.rcf")), old) == RcfResult::Ok);
     const QByteArray before = FileBytes(Path("keep.rcf"));
     RecordingDialogs dialogs;
     dialogs.AnswerFile(Path("keep.rcf"));
     dialogs.AnswerFile(Path("no/such/folder/x.rcf"));
     {
+#ifdef _WIN32
+      testing_support::HeldFile held(Path("keep.rcf"));  // another program has it open
+      QVERIFY(held.Held());
+#else
       testing_support::FileSizeLimit full(1024);  // the disk fills up half way
+#endif
       w.SaveUploadedTestFile(SampleImage("a long one", 300).bytes());
     }
     w.SaveUploadedTestFile(SampleImage("b", 1).bytes());
@@ -374,8 +394,8 @@ class TestTestFiles : public QObject {
     QVERIFY(w.menuReopen->actions().isEmpty());
 
     const TestFileImage a = SampleImage("a & b", 1), b = SampleImage("b", 2);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("a&b.rcf")).toStdString(), a) == RcfResult::Ok);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("b.rcf")).toStdString(), b) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(CorePath(Path("a&b.rcf")), a) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(CorePath(Path("b.rcf")), b) == RcfResult::Ok);
     w.LoadAndDownloadTestFile(Path("a&b.rcf"));
     emit w.menuFile->aboutToShow();
     QVERIFY(w.menuReopen->menuAction()->isEnabled());
@@ -400,9 +420,9 @@ class TestTestFiles : public QObject {
     w.Timer1->stop();
     RecordingDialogs dialogs;
     // Two spellings of one file on a system that ignores case, two files here: both exist.
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("Mixed.rcf")).toStdString(), SampleImage("m", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("Mixed.rcf")), SampleImage("m", 1)) ==
             RcfResult::Ok);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("mixed.RCF")).toStdString(), SampleImage("m", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("mixed.RCF")), SampleImage("m", 1)) ==
             RcfResult::Ok);
     w.LoadAndDownloadTestFile(Path("Mixed.rcf"));
     w.LoadAndDownloadTestFile(Path("mixed.RCF"));
@@ -411,9 +431,9 @@ class TestTestFiles : public QObject {
 
   void reopenTxtIsReadAtStartAndWrittenAtTheEnd() {
     const QString reopen = Path("install/Reopen.txt");
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("kept.rcf")).toStdString(), SampleImage("k", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("kept.rcf")), SampleImage("k", 1)) ==
             RcfResult::Ok);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("new.rcf")).toStdString(), SampleImage("n", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("new.rcf")), SampleImage("n", 1)) ==
             RcfResult::Ok);
     {
       QFile f(reopen);
@@ -440,7 +460,7 @@ class TestTestFiles : public QObject {
   void anotherProgramsListIsKeptAndMergedWith() {
     const QString reopen = Path("install/Reopen.txt");
     for (const char* name : {"mine.rcf", "theirs.rcf", "later.rcf"}) {
-      QVERIFY(SaveRcfFile(QFile::encodeName(Path(name)).toStdString(), SampleImage(name, 1)) == RcfResult::Ok);
+      QVERIFY(SaveRcfFile(CorePath(Path(name)), SampleImage(name, 1)) == RcfResult::Ok);
     }
     const QByteArray mine = QFile::encodeName(Path("mine.rcf")), theirs = QFile::encodeName(Path("theirs.rcf")),
                      later = QFile::encodeName(Path("later.rcf"));
@@ -466,12 +486,12 @@ class TestTestFiles : public QObject {
   }
 
   void anUnwritableInstallDirUsesTheConfigFolder() {
-    InstallDir = QFile::encodeName(Path("missing-install/")).toStdString();
+    InstallDir = CorePath(Path("missing-install/"));
     const QString path = TfmMother::RecentFilesPath();
     QCOMPARE(path, QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
                        QStringLiteral("/Reopen.txt"));
     QFile::remove(path);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("c.rcf")).toStdString(), SampleImage("c", 1)) ==
+    QVERIFY(SaveRcfFile(CorePath(Path("c.rcf")), SampleImage("c", 1)) ==
             RcfResult::Ok);
     {
       TfmMother w;
@@ -488,7 +508,7 @@ class TestTestFiles : public QObject {
     QVERIFY(!QFile::exists(Path("missing-install")));
     // A writable program folder of the build tree is used as it is, so an existing list
     // carries over.
-    InstallDir = QFile::encodeName(Path("install/")).toStdString();
+    InstallDir = CorePath(Path("install/"));
     QCOMPARE(TfmMother::RecentFilesPath(), Path("install/Reopen.txt"));
   }
 
@@ -496,12 +516,12 @@ class TestTestFiles : public QObject {
   // folder even where it could write its own folder, as root can write /usr/bin.
   void anInstalledProgramUsesTheConfigFolderThoughItCouldWriteItsOwn() {
     QDir(scratch_.Path()).mkdir(QStringLiteral("bin"));
-    InstallDir = QFile::encodeName(Path("bin/")).toStdString();
+    InstallDir = CorePath(Path("bin/"));
     const QString config =
         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/Reopen.txt");
     QCOMPARE(TfmMother::RecentFilesPath(), config);
     QFile::remove(config);
-    QVERIFY(SaveRcfFile(QFile::encodeName(Path("d.rcf")).toStdString(), SampleImage("d", 1)) == RcfResult::Ok);
+    QVERIFY(SaveRcfFile(CorePath(Path("d.rcf")), SampleImage("d", 1)) == RcfResult::Ok);
     {
       TfmMother w;
       w.Timer1->stop();

@@ -46,5 +46,9 @@ for _ in 1 2 3; do
   wm=""
 done
 wm_ready || { cat "$work/openbox.log"; echo "openbox did not start"; exit 1; }
-export QT_QPA_PLATFORM=xcb
+# A Linux program draws through xcb; a Windows one under Wine keeps its own platform.
+case "${QT_QPA_PLATFORM:-}" in
+  windows*) ;;
+  *) export QT_QPA_PLATFORM=xcb ;;
+esac
 "$@"

@@ -105,10 +105,18 @@ elseif(CASE STREQUAL "in_use_probe")
   run(${CLI} --device sim monitor --seconds 1)
   file(WRITE ${WORK}/probe.txt "${rc}|${err}")
 
-elseif(CASE STREQUAL "no_hid")
+elseif(CASE STREQUAL "hid_none")
+  # Through the real HID backend (Wine lists no instrument), or its plain refusal in a
+  # build without it.
   run(${CLI} --device hid info)
-  expect_rc(2 "--device hid")
-  if(NOT err STREQUAL "zi516-cli: this build has no HID support (use --device sim)\n")
+  if(HID)
+    expect_rc(1 "--device hid")
+    set(said "zi516-cli: no ZI-516 instrument is attached\n")
+  else()
+    expect_rc(2 "--device hid")
+    set(said "zi516-cli: this build has no HID support (use --device sim)\n")
+  endif()
+  if(NOT err STREQUAL said)
     message(FATAL_ERROR "--device hid said: ${err}")
   endif()
 

@@ -22,7 +22,8 @@
 // clang-format off
 #include <windows.h>
 #include <dbt.h>
-#include <hidsdi.h>
+
+#include "core/device/hid/windows_hid.h"
 // clang-format on
 #endif
 

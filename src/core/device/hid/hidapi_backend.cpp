@@ -17,11 +17,7 @@
 #include "core/device/hid/report_descriptor.h"
 
 #ifdef _WIN32
-#include <windows.h>
-// clang-format off
-#include <hidsdi.h>
-#include <hidpi.h>
-// clang-format on
+#include "core/device/hid/windows_hid.h"
 #ifdef _MSC_VER
 #pragma comment(lib, "hid.lib")
 #endif
