@@ -19,10 +19,19 @@ foreach(dll IN LISTS runtime_dlls)
 endforeach()
 add_custom_target(zi516_windows_runtime ALL
   ${commands}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${runtime_dir}/platforms ${runtime_dir}/styles ${runtime_dir}/translations
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${runtime_dir}/platforms ${runtime_dir}/styles
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/platforms/qwindows.dll ${runtime_dir}/platforms/
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/styles/qwindowsvistastyle.dll ${runtime_dir}/styles/
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_QT_TRANSLATIONS}/qt_zh_CN.qm
-          ${ZI516_QT_TRANSLATIONS}/qtbase_zh_CN.qm ${runtime_dir}/translations/
-  COMMENT "The Qt DLLs, plugins, translations and mingw runtime beside zi516.exe" VERBATIM)
+  COMMENT "The Qt DLLs, plugins and mingw runtime beside zi516.exe" VERBATIM)
 add_dependencies(zi516 zi516_windows_runtime)
+
+# Qt's Chinese catalogue in "translations" beside `target`'s .exe, where the program looks
+# first (the test programs that load it need it too).
+function(zi516_deploy_qt_translations target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/translations
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_QT_TRANSLATIONS}/qt_zh_CN.qm
+            ${ZI516_QT_TRANSLATIONS}/qtbase_zh_CN.qm $<TARGET_FILE_DIR:${target}>/translations/
+    VERBATIM)
+endfunction()
+zi516_deploy_qt_translations(zi516)

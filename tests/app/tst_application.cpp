@@ -81,6 +81,9 @@ class TestApplication : public QObject {
   }
 
   void theFileChooserPortalIsFoundInTheDataFolders() {
+#ifdef _WIN32
+    QSKIP("the portal belongs to Linux desktops");
+#endif
     QTemporaryDir data;
     const QByteArray saved = qgetenv("XDG_DATA_DIRS");
     qputenv("XDG_DATA_DIRS", (data.path() + QStringLiteral("/none:") + data.path()).toLocal8Bit());

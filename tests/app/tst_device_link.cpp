@@ -1,5 +1,6 @@
 // The main window's device link against the simulated instrument: connection states,
 // the code list, the log memo, the status request and the device-information box.
+#include <algorithm>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFile>
@@ -166,8 +167,9 @@ class TestDeviceLink : public QObject {
     TfmMother w;
     w.Timer1->stop();
     sim::SimBackend& backend = SimBackendOf(w);
-    const int poll = w.HidCtl->PollIntervalMs();
-    QVERIFY(poll > 0);
+    // A device check: the periodic look, or the retry of an unopened instrument (Windows
+    // runs no look beside its device notices).
+    const int poll = std::max(w.HidCtl->PollIntervalMs(), HidDeviceController::kPollMs);
     Instrument(w).Unplug();
     QTRY_COMPARE(w.StatusPanelText(0), QStringLiteral("设备未连接"));
     QTest::qWait(poll + 200);  // a check with no instrument at all

@@ -1,5 +1,11 @@
-// HidDeviceController: how it learns of device changes (udev monitor or the periodic look)
-// and that a change it cannot be told of is still found by the look.
+// HidDeviceController: how it learns of device changes (udev monitor or the periodic look;
+// on Windows the system's device notices), and that a change it cannot be told of is still
+// found by the look.
+#ifdef _WIN32
+#include <windows.h>
+#include <dbt.h>
+#endif
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -78,6 +84,35 @@ HidDeviceInfo InstrumentAt(const char* path) {
   return d;
 }
 
+// The periodic look's interval where the given one is expected elsewhere: on Windows the
+// system announces every device change, and no look runs beside its notices.
+int LookMs(int elsewhere) {
+#ifdef _WIN32
+  (void)elsewhere;
+  return 0;
+#else
+  return elsewhere;
+#endif
+}
+
+// What the system does when a device comes or goes: nothing on Linux without udev (the
+// look finds it); on Windows it sends WM_DEVICECHANGE to the windows registered for HID
+// devices (here: to every window of this thread, as the registered one is hidden).
+void AnnounceDeviceChange() {
+#ifdef _WIN32
+  DEV_BROADCAST_DEVICEINTERFACE_W notice{};
+  notice.dbcc_size = sizeof notice;
+  notice.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lParam) -> BOOL {
+        SendMessageW(hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, lParam);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&notice));
+#endif
+}
+
 }  // namespace
 
 class TestHidController : public QObject {
@@ -96,7 +131,7 @@ class TestHidController : public QObject {
   void pollsEverySecondWithoutAUdevDaemon() {
     const QByteArray missing = ControlPath();
     HidDeviceController controller(std::make_unique<SilentBackend>(), nullptr, missing.constData());
-    QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollMs);
+    QCOMPARE(controller.PollIntervalMs(), LookMs(HidDeviceController::kPollMs));
   }
 
   void pollsOnlyAsASafetyNetBesideARunningUdevDaemon() {
@@ -105,9 +140,10 @@ class TestHidController : public QObject {
     QVERIFY(control.open(QIODevice::WriteOnly));
     control.close();
     HidDeviceController controller(std::make_unique<SilentBackend>(), nullptr, path.constData());
-    QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollWithMonitorMs);
+    QCOMPARE(controller.PollIntervalMs(), LookMs(HidDeviceController::kPollWithMonitorMs));
   }
 
+  // Found by the look where nobody announces them; on Windows by the system's notice.
   void theLookFindsChangesNobodyAnnounced() {
     const QByteArray missing = ControlPath();
     auto owned = std::make_unique<SilentBackend>();
@@ -119,10 +155,12 @@ class TestHidController : public QObject {
     QCOMPARE(changes, 1);  // attaching the handler runs it once
 
     backend.Set({Device("a"), Device("b")});
+    AnnounceDeviceChange();
     QTRY_COMPARE(changes, 2);
     QCOMPARE(controller.Devices().size(), size_t{2});
 
     backend.Set({Device("b")});
+    AnnounceDeviceChange();
     QTRY_COMPARE(changes, 3);
     QCOMPARE(controller.Devices().front().path, std::string("b"));
   }
@@ -167,11 +205,13 @@ class TestHidController : public QObject {
     controller.Refresh();
     QCOMPARE(checks, 5);
 
-    // The periodic look retries too, without anyone calling Refresh.
+    // The periodic look (or Windows' notice) finds it and retries, without anyone calling
+    // Refresh.
     controller.CheckIn(*taken);
     taken.reset();
     backend.openable = false;
     backend.Set({InstrumentAt("/dev/hidraw4")});
+    AnnounceDeviceChange();
     QTRY_COMPARE(checks, 6);
     QTRY_COMPARE_WITH_TIMEOUT(checks, 8, 3 * HidDeviceController::kPollMs);
   }
@@ -208,7 +248,7 @@ class TestHidController : public QObject {
     SilentBackend& backend = *owned;
     backend.Set({InstrumentAt("/dev/hidraw3")});
     HidDeviceController controller(std::move(owned), nullptr, path.constData());
-    QCOMPARE(controller.PollIntervalMs(), HidDeviceController::kPollWithMonitorMs);
+    QCOMPARE(controller.PollIntervalMs(), LookMs(HidDeviceController::kPollWithMonitorMs));
     int checks = 0;
     std::unique_ptr<HidDevice> taken;
     controller.SetOnDeviceChange([&] {

@@ -56,7 +56,13 @@ class TestLook : public QObject {
       // 宋体's metrics: a Chinese character one em wide, a Latin one half an em.
       const QFontMetrics m(f);
       QCOMPARE(m.horizontalAdvance(QString::fromUtf8("固")), px);
+#ifdef _WIN32
+      // Windows' own rasteriser rounds a Latin advance of the stand-in a pixel down at times.
+      QVERIFY2(qAbs(m.horizontalAdvance(QStringLiteral("Ctrl+O")) - 6 * (px / 2)) <= 1,
+               qPrintable(QString::number(m.horizontalAdvance(QStringLiteral("Ctrl+O")))));
+#else
       QCOMPARE(m.horizontalAdvance(QStringLiteral("Ctrl+O")), 6 * (px / 2));
+#endif
       QVERIFY2(m.height() <= px + 1, qPrintable(QString::number(m.height())));
     }
   }

@@ -515,6 +515,12 @@ class TestMother : public QObject {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       if (dialog == nullptr) return;
       looked = true;
+#ifdef _WIN32
+      // The system's own dialog, in the system's words: what it is given is what it shows.
+      filters = dialog->nameFilters();
+      dialog->reject();
+      return;
+#endif
       if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
         for (int i = 0; i < types->count(); ++i) filters << types->itemText(i);
       // Qt's own words: labels, buttons and their tips, column headers (not paths, names or filters).
@@ -532,8 +538,12 @@ class TestMother : public QObject {
     const FileDialogSettings& settings = save ? w.SaveDialog1 : w.OpenDialog1;
     QCOMPARE(save ? Dialogs::SaveFile(&w, settings) : Dialogs::OpenFile(&w, settings), QString());
     QVERIFY(looked);
+#ifdef _WIN32
+    QCOMPARE(filters, (QStringList{QStringLiteral("ZI-516 Files(*.RCF) (*.RCF)"), QStringLiteral("All Files(*.*) (*.*)")}));
+#else
     // (Qt's dialog shows the open dialog's two blanks before "Files" as one.)
     QCOMPARE(filters, (QStringList{QStringLiteral("ZI-516 Files(*.RCF)"), QStringLiteral("All Files(*.*)")}));
+#endif
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
   }
 

@@ -42,7 +42,7 @@ class TestSingleInstance : public QObject {
     NamedMutex running(kInstanceName);
     QVERIFY(running.held());
     QLocalServer server;
-    QVERIFY(server.listen(InstanceSocketPath(999999)));
+    QVERIFY(ListenAsInstance(server, 999999));
     const QString argument = QString::fromUtf8("/home/用户/测试 文件.RCF");
     QProcess* second = Start({argument});
     QVERIFY(server.waitForNewConnection(20000));
@@ -121,8 +121,8 @@ class TestSingleInstance : public QObject {
 
   void malformedMessagesAreDroppedAndTheChannelGoesOn() {
     TfmMother w;
-    const QString path = InstanceSocketPath(QCoreApplication::applicationPid());
-    QVERIFY(QFileInfo::exists(path));
+    QVERIFY(QFileInfo::exists(InstanceSocketPath(QCoreApplication::applicationPid())));
+    const QString path = InstanceServerName(QCoreApplication::applicationPid());
     const QByteArray bad[] = {
         QByteArray("\0\0\0\0", 4),                                // empty message
         QByteArray("\xff\xff\xff\x7f", 4) + QByteArray(16, 'x'),  // absurd length
@@ -170,7 +170,9 @@ class TestSingleInstance : public QObject {
     auto* p = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch_.Path());
+#ifndef _WIN32
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#endif
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(app, args);

@@ -3,9 +3,7 @@
 // order with an extra capture), the serial typed as a scanner types it, the results
 // file's rows, an unwritable results file, and whole units with scripted codes from the
 // simulated instrument.
-#ifdef _WIN32
-#include <windows.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -27,7 +25,6 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
-#include <cstdio>
 
 #include "app/shell/application.h"
 #include "app/shell/dialogs.h"
@@ -35,6 +32,7 @@
 #include "app/station/capture_log.h"
 #include "app/station/station.h"
 #include "app/station/station_commands.h"
+#include "support/held_file.h"
 #include "support/program_scratch.h"
 
 using namespace zi516;
@@ -368,14 +366,22 @@ class TestStation : public QObject {
     station.Captured(Code("NEC", "1"));  // the unit still counts; the window keeps saying so
     QCOMPARE(station.UnitsPassed(), 1);
     QVERIFY(station.lbResultsProblem->text().startsWith(QStringLiteral("结果未能保存! ")));
-    // A read-only file (where the rights hold: not for root; on Windows, its read-only
-    // attribute holds for everyone).
 #ifdef _WIN32
-    const bool rightsHold = true;
+    // A file that another program holds open, as a spreadsheet holds the results it shows.
+    const QString held = scratch_.FilePath("held.csv");
+    {
+      QFile f(held);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    {
+      testing_support::HeldFile open(held);
+      QVERIFY(open.Held());
+      station.SetResultsFile(held);
+      QVERIFY(station.ResultsProblem().contains(QDir::toNativeSeparators(held)));
+    }
 #else
-    const bool rightsHold = ::geteuid() != 0;
-#endif
-    if (rightsHold) {
+    // A read-only file (where the rights hold: not for root).
+    if (::geteuid() != 0) {
       const QString readOnly = scratch_.FilePath("readonly.csv");
       QFile f(readOnly);
       QVERIFY(f.open(QIODevice::WriteOnly));
@@ -384,6 +390,7 @@ class TestStation : public QObject {
       station.SetResultsFile(readOnly);
       QVERIFY(station.ResultsProblem().contains(QDir::toNativeSeparators(readOnly)));
     }
+#endif
     station.SetResultsFile({});  // back to the daily file: fine again
     QVERIFY(station.ResultsProblem().isEmpty());
     QVERIFY(station.lbResultsProblem->isHidden());
@@ -420,8 +427,10 @@ class TestStation : public QObject {
         station.Next();
       }
       station.Captured(Code("NEC", "1"));  // the unit in progress
-      std::printf("ready\n");
-      std::fflush(stdout);
+      // Said with a file: a console's output through a pipe is not sure to arrive under Wine.
+      QFile ready(QFile::decodeName(childFolder) + QStringLiteral("/ready"));
+      QVERIFY(ready.open(QIODevice::WriteOnly));
+      ready.close();
       QTest::qWait(60000);
       return;
     }
@@ -432,10 +441,8 @@ class TestStation : public QObject {
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(), {"resultsSurviveAKill"});
     QVERIFY(child.waitForStarted());
-    QByteArray said;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (said += child.readAll()).contains("ready\n") || child.state() != QProcess::Running, 20000);
-    QVERIFY2(child.state() == QProcess::Running, said.constData());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(scratch_.FilePath("ready")) || child.state() != QProcess::Running, 30000);
+    QVERIFY2(child.state() == QProcess::Running, child.readAll().constData());
     child.kill();
     QVERIFY(child.waitForFinished());
     const QStringList files = QDir(scratch_.Path()).entryList({"results-*.csv"});

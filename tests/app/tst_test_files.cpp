@@ -138,22 +138,47 @@ class TestTestFiles : public QObject {
         0);
   }
 
+  // Also from and into folders with Chinese names, as a Chinese Windows user's own folder
+  // is: the file is read, sent, kept at the top of "Reopen.txt" (itself in such a folder),
+  // and an upload is saved there.
+  void downloadSendsTheImageAndHeadsTheList_data() {
+    QTest::addColumn<QString>("install");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("plain names") << QStringLiteral("install") << QStringLiteral("one.rcf");
+    QTest::newRow("Chinese folders") << QStringLiteral("程序") << QStringLiteral("张三/测试.RCF");
+  }
   void downloadSendsTheImageAndHeadsTheList() {
+    QFETCH(QString, install);
+    QFETCH(QString, file);
+    QVERIFY(QDir(scratch_.Path()).mkpath(install));
+    QVERIFY(testing_support::ProgramScratch::MarkAsBuildTree(scratch_.Path() + QLatin1Char('/') + install));
+    InstallDir = CorePath(scratch_.Path() + QLatin1Char('/') + install + QLatin1Char('/'));
+    const QString path = scratch_.Path() + QLatin1Char('/') + file;
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
     TfmMother w;
+    w.Timer1->stop();
     RecordingDialogs dialogs;
     const TestFileImage image = SampleImage("下载", 3);
-    QVERIFY(SaveRcfFile(CorePath(Path("one.rcf")), image) == RcfResult::Ok);
-    dialogs.AnswerFile(Path("one.rcf"));
+    QVERIFY(SaveRcfFile(CorePath(path), image) == RcfResult::Ok);
+    dialogs.AnswerFile(path);
     w.menuOpenClick();
     Instrument(w).Sync();
     QCOMPARE(Instrument(w).Counters().testFilesReceived, 1u);
     QVERIFY(Instrument(w).TestFile() == std::vector<uint8_t>(image.bytes().begin(), image.bytes().end()));
     QCOMPARE(dialogs.calls().size(), 1);  // success is not announced
-    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(Path("one.rcf"))});
+    QCOMPARE(w.RecentFilePaths(), QStringList{QDir::toNativeSeparators(path)});
+    QCOMPARE(FileBytes(scratch_.Path() + QLatin1Char('/') + install + QStringLiteral("/Reopen.txt")),
+             QFile::encodeName(QDir::toNativeSeparators(path)) + "\r\n");
     // The instrument keeps it for a later run of either program.
     const auto kept = sim::LoadSimMemory(CorePath(Path("sim.state")));
     QVERIFY(kept.has_value());
     QVERIFY(std::equal(kept->testFile.begin(), kept->testFile.end(), image.bytes().begin()));
+
+    const QString saved = QFileInfo(path).absolutePath() + QStringLiteral("/上载.RCF");
+    dialogs.AnswerFile(saved);
+    w.SaveUploadedTestFile(image.bytes());
+    QCOMPARE(dialogs.calls().size(), 2);  // the save dialog, and no error after it
+    QCOMPARE(Load(saved), image);
   }
 
   void failuresTellTheUserAndRestoreTheCursor_data() {
@@ -438,21 +463,21 @@ class TestTestFiles : public QObject {
     {
       QFile f(reopen);
       QVERIFY(f.open(QIODevice::WriteOnly));
-      f.write("\r\n" + QFile::encodeName(Path("gone.rcf")) + "\n" + QFile::encodeName(Path("kept.rcf")) +
+      f.write("\r\n" + Entry("gone.rcf") + "\n" + Entry("kept.rcf") +
               "\r" + QByteArray("\0trailing\r\n", 11));
     }
     {
       TfmMother w;
       w.Timer1->stop();
-      QCOMPARE(w.RecentFilePaths(), QStringList{Path("kept.rcf")});
+      QCOMPARE(w.RecentFilePaths(), QStringList{Native("kept.rcf")});
       RecordingDialogs dialogs;
       w.LoadAndDownloadTestFile(Path("new.rcf"));
       // Saved at once: a program killed now (SIGTERM) has lost nothing.
       QCOMPARE(FileBytes(reopen),
-               QFile::encodeName(Path("new.rcf")) + "\r\n" + QFile::encodeName(Path("kept.rcf")) + "\r\n");
+               Entry("new.rcf") + "\r\n" + Entry("kept.rcf") + "\r\n");
     }
     QCOMPARE(FileBytes(reopen),
-             QFile::encodeName(Path("new.rcf")) + "\r\n" + QFile::encodeName(Path("kept.rcf")) + "\r\n");
+             Entry("new.rcf") + "\r\n" + Entry("kept.rcf") + "\r\n");
   }
 
   // Another program shares the list: what it saves while this one runs survives this
@@ -462,8 +487,8 @@ class TestTestFiles : public QObject {
     for (const char* name : {"mine.rcf", "theirs.rcf", "later.rcf"}) {
       QVERIFY(SaveRcfFile(CorePath(Path(name)), SampleImage(name, 1)) == RcfResult::Ok);
     }
-    const QByteArray mine = QFile::encodeName(Path("mine.rcf")), theirs = QFile::encodeName(Path("theirs.rcf")),
-                     later = QFile::encodeName(Path("later.rcf"));
+    const QByteArray mine = Entry("mine.rcf"), theirs = Entry("theirs.rcf"),
+                     later = Entry("later.rcf");
     {
       TfmMother w;  // starts with no list
       w.Timer1->stop();
@@ -475,7 +500,7 @@ class TestTestFiles : public QObject {
       }
       w.LoadAndDownloadTestFile(Path("mine.rcf"));
       QCOMPARE(FileBytes(reopen), mine + "\r\n" + theirs + "\r\n");
-      QCOMPARE(w.RecentFilePaths(), (QStringList{Path("mine.rcf"), Path("theirs.rcf")}));
+      QCOMPARE(w.RecentFilePaths(), (QStringList{Native("mine.rcf"), Native("theirs.rcf")}));
       {
         QFile other(reopen);  // and another one
         QVERIFY(other.open(QIODevice::WriteOnly));
@@ -499,10 +524,10 @@ class TestTestFiles : public QObject {
       RecordingDialogs dialogs;
       w.LoadAndDownloadTestFile(Path("c.rcf"));
     }
-    QCOMPARE(FileBytes(path), QFile::encodeName(Path("c.rcf")) + "\r\n");
+    QCOMPARE(FileBytes(path), Entry("c.rcf") + "\r\n");
     {
       TfmMother w;
-      QCOMPARE(w.RecentFilePaths(), QStringList{Path("c.rcf")});
+      QCOMPARE(w.RecentFilePaths(), QStringList{Native("c.rcf")});
     }
     QFile::remove(path);
     QVERIFY(!QFile::exists(Path("missing-install")));
@@ -529,12 +554,15 @@ class TestTestFiles : public QObject {
       w.LoadAndDownloadTestFile(Path("d.rcf"));
     }
     QCOMPARE(QDir(Path("bin")).entryList(QDir::Files | QDir::Hidden), QStringList());
-    QCOMPARE(FileBytes(config), QFile::encodeName(Path("d.rcf")) + "\r\n");
+    QCOMPARE(FileBytes(config), Entry("d.rcf") + "\r\n");
     QFile::remove(config);
   }
 
  private:
   QString Path(const char* name) const { return scratch_.FilePath(name); }
+  // The path as the program names it, and as "Reopen.txt" keeps it.
+  QString Native(const char* name) const { return QDir::toNativeSeparators(Path(name)); }
+  QByteArray Entry(const char* name) const { return QFile::encodeName(Native(name)); }
   testing_support::ProgramScratch scratch_;
 };
 

@@ -17,7 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${ZI516_XVFB_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb=$!
 # The waits below end as soon as the server or window manager is ready; their long limits
 # only matter on a loaded machine, where both can take many seconds to come up.

@@ -4,11 +4,13 @@
 // it, so tests neither meet each other under ctest -j2 nor touch the user's files. The
 // folder is marked as a build tree's, so the program keeps "Reopen.txt" there.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
 
+#include "app/shell/core_path.h"
 #include "app/shell/mother.h"
 #include "app/shell/single_instance.h"
 
@@ -22,7 +24,10 @@ class ProgramScratch {
     dir_ = std::make_unique<QTemporaryDir>();
     if (!dir_->isValid()) return false;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir_->path()));
-    InstallDir = QFile::encodeName(dir_->path() + QLatin1Char('/')).toStdString();
+#ifdef _WIN32
+    qputenv("LOCALAPPDATA", QFile::encodeName(QDir::toNativeSeparators(dir_->path())));  // the runtime folder's base
+#endif
+    InstallDir = CorePath(dir_->path() + QLatin1Char('/'));
     MarkAsBuildTree(dir_->path());
     qputenv("ZI516_SIM_STATE", QFile::encodeName(FilePath("sim.state")));
     if (device != nullptr) qputenv("ZI516_DEVICE", device);

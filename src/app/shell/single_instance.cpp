@@ -53,6 +53,46 @@ QString InstanceSocketPath(qint64 pid) {
          QString::number(pid);
 }
 
+// On Windows a pipe, in the system's pipe namespace, named after the process alone (process
+// ids are unique while it runs; the user's own access rights guard it).
+QString InstanceServerName(qint64 pid) {
+#ifdef _WIN32
+  return QLatin1String(kInstanceName) + QLatin1Char('.') + QString::number(pid);
+#else
+  return InstanceSocketPath(pid);
+#endif
+}
+
+bool ListenAsInstance(QLocalServer& server, qint64 pid) {
+  const QString path = InstanceSocketPath(pid);
+  if (path.isEmpty()) {
+    return false;
+  }
+  server.setSocketOptions(QLocalServer::UserAccessOption);
+  // The name carries the process id, so a file of that name is a leftover of a crash.
+  QLocalServer::removeServer(path);
+  if (!server.listen(InstanceServerName(pid))) {
+    return false;
+  }
+#ifdef _WIN32
+  QFile marker(path);
+  if (!marker.open(QIODevice::WriteOnly)) {
+    server.close();
+    return false;
+  }
+#endif
+  return true;
+}
+
+void StopListeningAsInstance(QLocalServer& server, qint64 pid) {
+  server.close();  // also removes the socket file
+#ifdef _WIN32
+  QFile::remove(InstanceSocketPath(pid));
+#else
+  (void)pid;
+#endif
+}
+
 bool CheckSingleInstance(const QByteArray& argument) {
   // Held for the rest of the process, never released early.
   static NamedMutex instanceMutex(kInstanceName);
@@ -83,12 +123,12 @@ bool SendToRunningInstance(const QByteArray& argument) {
   for (const QFileInfo& candidate : candidates) {
     // Only "<name>.<pid>" is a socket of ours; the lock file shares the stem.
     bool isPid = false;
-    candidate.suffix().toLongLong(&isPid);
+    const qint64 pid = candidate.suffix().toLongLong(&isPid);
     if (!isPid) {
       continue;
     }
     QLocalSocket socket;
-    socket.connectToServer(candidate.absoluteFilePath());
+    socket.connectToServer(InstanceServerName(pid));
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
       continue;  // left behind by an instance that crashed
     }
@@ -111,16 +151,9 @@ InstanceChannel::~InstanceChannel() { Close(); }
 
 bool InstanceChannel::Listen(Handler handler) {
   Close();
-  const QString path = InstanceSocketPath(QCoreApplication::applicationPid());
-  if (path.isEmpty()) {
-    return false;
-  }
   handler_ = std::move(handler);
   server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  // The name carries our process id, so a file of that name is a leftover of a crash.
-  QLocalServer::removeServer(path);
-  if (!server_->listen(path)) {
+  if (!ListenAsInstance(*server_, QCoreApplication::applicationPid())) {
     delete server_;
     server_ = nullptr;
     return false;
@@ -131,7 +164,7 @@ bool InstanceChannel::Listen(Handler handler) {
 
 void InstanceChannel::Close() {
   if (server_ != nullptr) {
-    server_->close();  // also removes the socket file
+    StopListeningAsInstance(*server_, QCoreApplication::applicationPid());
     delete server_;
     server_ = nullptr;
   }

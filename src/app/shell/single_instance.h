@@ -33,9 +33,20 @@ bool CheckSingleInstance(const QByteArray& argument);
 // connection, and waits for its answer. Returns true when an instance answered.
 bool SendToRunningInstance(const QByteArray& argument);
 
-// Where an instance with process id `pid` listens: "<runtime dir>/ZI-516.<pid>". Empty
-// when the per-user runtime folder is unusable.
+// Where an instance with process id `pid` is found: "<runtime dir>/ZI-516.<pid>", its
+// socket (on Windows an empty file that stands for its pipe, as pipes cannot be listed per
+// user). Empty when the per-user runtime folder is unusable.
 QString InstanceSocketPath(qint64 pid);
+
+// The name its server listens on: InstanceSocketPath, or on Windows the pipe "ZI-516.<pid>".
+QString InstanceServerName(qint64 pid);
+
+// Makes `server` listen as the instance with process id `pid` (InstanceSocketPath: the
+// socket, or on Windows the pipe "ZI-516.<pid>" and the file that stands for it). Returns
+// false when it cannot.
+bool ListenAsInstance(QLocalServer& server, qint64 pid);
+// Undoes ListenAsInstance.
+void StopListeningAsInstance(QLocalServer& server, qint64 pid);
 
 // The receiving end, owned by the main window while it exists. Each message is a 32-bit
 // little-endian byte count followed by that many bytes (the argument and its zero); the
