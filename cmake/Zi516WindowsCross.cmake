@@ -6,31 +6,36 @@
 # caches outside the clone (the script names the folders; -DZI516_WINDOWS_QT=… and
 # -DZI516_WINDOWS_HIDAPI=… choose others). Only the program needs Qt, only the hidapi
 # backend needs hidapi.
+set(ZI516_WINDOWS_QT "" CACHE PATH "Qt for Windows (empty: scripts/windows-deps.sh's cache)")
+set(ZI516_WINDOWS_HIDAPI "" CACHE PATH "hidapi for Windows (empty: scripts/windows-deps.sh's cache)")
+# zi516_windows_dependency(VAR WHAT NEEDED_BY): sets VAR_DIR to the folder of WHAT (qt or
+# hidapi), asked of the script at every configure so that a new recipe's cache is used.
 function(zi516_windows_dependency var what needed_by)
-  if(NOT ${var})
+  set(dir "${${var}}")
+  if(NOT dir)
     execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/windows-deps.sh --prefix ${what}
                     OUTPUT_VARIABLE dir OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    set(${var} ${dir} CACHE PATH "${what} for Windows (scripts/windows-deps.sh)")
   endif()
-  if(NOT EXISTS ${${var}}/.complete)
-    message(FATAL_ERROR "${what} for Windows is not built (${${var}}): run scripts/windows-deps.sh "
+  if(NOT EXISTS ${dir}/.complete)
+    message(FATAL_ERROR "${what} for Windows is not built (${dir}): run scripts/windows-deps.sh "
                         "first, or configure with -D${needed_by}=OFF")
   endif()
-  message(STATUS "${what} for Windows: ${${var}}")
+  message(STATUS "${what} for Windows: ${dir}")
+  set(${var}_DIR ${dir} PARENT_SCOPE)
 endfunction()
 
 if(ZI516_HID)
   zi516_windows_dependency(ZI516_WINDOWS_HIDAPI hidapi ZI516_HID)
   add_library(zi516_hidapi STATIC IMPORTED)
   set_target_properties(zi516_hidapi PROPERTIES
-    IMPORTED_LOCATION ${ZI516_WINDOWS_HIDAPI}/lib/libhidapi.a
-    INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_HIDAPI}/include)
+    IMPORTED_LOCATION ${ZI516_WINDOWS_HIDAPI_DIR}/lib/libhidapi.a
+    INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_HIDAPI_DIR}/include)
 endif()
 
 if(ZI516_BUILD_APP)
   zi516_windows_dependency(ZI516_WINDOWS_QT qt ZI516_BUILD_APP)
-  list(APPEND CMAKE_FIND_ROOT_PATH ${ZI516_WINDOWS_QT})
-  list(APPEND CMAKE_PREFIX_PATH ${ZI516_WINDOWS_QT})
+  list(APPEND CMAKE_FIND_ROOT_PATH ${ZI516_WINDOWS_QT_DIR})
+  list(APPEND CMAKE_PREFIX_PATH ${ZI516_WINDOWS_QT_DIR})
   # Qt's build tools (moc, rcc, uic) are the host's: Debian's Qt of the same version.
   set(QT_HOST_PATH /usr)
   set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
@@ -42,7 +47,7 @@ if(ZI516_BUILD_APP)
     list(APPEND ZI516_MINGW_RUNTIME_DLLS ${path})
   endforeach()
   list(APPEND ZI516_MINGW_RUNTIME_DLLS /usr/${ZI516_MINGW_TRIPLE}/lib/libwinpthread-1.dll)
-  set(ZI516_WINDOWS_RUNTIME_DIRS ${ZI516_WINDOWS_QT}/bin)
+  set(ZI516_WINDOWS_RUNTIME_DIRS ${ZI516_WINDOWS_QT_DIR}/bin)
   foreach(dll IN LISTS ZI516_MINGW_RUNTIME_DLLS)
     get_filename_component(dir ${dll} DIRECTORY)
     list(APPEND ZI516_WINDOWS_RUNTIME_DIRS ${dir})

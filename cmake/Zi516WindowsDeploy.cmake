@@ -5,7 +5,7 @@
 set(runtime_dir $<TARGET_FILE_DIR:zi516>)
 set(runtime_dlls ${ZI516_MINGW_RUNTIME_DLLS})
 foreach(module Core Gui Widgets Network)
-  list(APPEND runtime_dlls ${ZI516_WINDOWS_QT}/bin/Qt6${module}.dll)
+  list(APPEND runtime_dlls ${ZI516_WINDOWS_QT_DIR}/bin/Qt6${module}.dll)
 endforeach()
 find_path(ZI516_QT_TRANSLATIONS qtbase_zh_CN.qm PATHS /usr/share/qt6/translations
           NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
@@ -20,8 +20,8 @@ endforeach()
 add_custom_target(zi516_windows_runtime ALL
   ${commands}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${runtime_dir}/platforms ${runtime_dir}/styles
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/platforms/qwindows.dll ${runtime_dir}/platforms/
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT}/plugins/styles/qwindowsvistastyle.dll ${runtime_dir}/styles/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT_DIR}/plugins/platforms/qwindows.dll ${runtime_dir}/platforms/
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${ZI516_WINDOWS_QT_DIR}/plugins/styles/qwindowsvistastyle.dll ${runtime_dir}/styles/
   COMMENT "The Qt DLLs, plugins and mingw runtime beside zi516.exe" VERBATIM)
 add_dependencies(zi516 zi516_windows_runtime)
 

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openbox x11-utils
   g++-mingw-w64-x86-64-posix wine64 locales
   dpkg-dev fakeroot file lintian desktop-file-utils groff-base
+  patch  # scripts/windows-deps.sh: Debian's patches to the sources it builds for Windows
 )
 
 missing=()

@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QStatusBar>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -64,6 +65,41 @@ class TestLook : public QObject {
       QCOMPARE(m.horizontalAdvance(QStringLiteral("Ctrl+O")), 6 * (px / 2));
 #endif
       QVERIFY2(m.height() <= px + 1, qPrintable(QString::number(m.height())));
+    }
+  }
+
+  // Every stroke of the Song face's small sizes reaches the screen: the dot of "37.89" and
+  // the brackets of "(KHz)" too, which an unsmoothed outline without hints loses.
+  void songFaceDrawsEveryStroke_data() {
+    QTest::addColumn<QString>("glyph");
+    QTest::addColumn<int>("minInkRows");  // of the px rows, at least
+    for (const char* g : {".", ",", "(", ")", "J", "C", "，", "固"}) {
+      const QString glyph = QString::fromUtf8(g);
+      const bool tall = glyph != QLatin1String(".") && glyph != QLatin1String(",") && glyph != QString::fromUtf8("，");
+      QTest::newRow(g) << glyph << (tall ? 50 : 1);  // percent for the tall ones, rows for the others
+    }
+  }
+  void songFaceDrawsEveryStroke() {
+    QFETCH(QString, glyph);
+    QFETCH(int, minInkRows);
+    for (int px : {12, 14, 16}) {
+      const QFont f = DesignFont(QString::fromUtf8(kSongTi), px);
+      QImage image(4 * px, 2 * px, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      {
+        QPainter p(&image);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(px / 2, px + px / 2, glyph);
+      }
+      int rows = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) ink = qGray(image.pixel(x, y)) < 224;  // smoothed strokes are grey
+        rows += ink;
+      }
+      const int wanted = minInkRows == 1 ? 1 : px * minInkRows / 100;
+      QVERIFY2(rows >= wanted, qPrintable(QStringLiteral("%1 px: %2 rows of ink, %3 wanted").arg(px).arg(rows).arg(wanted)));
     }
   }
 

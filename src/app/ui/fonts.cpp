@@ -60,12 +60,30 @@ QFont MixedTextFont(int pixelSize) {
   return font;
 }
 
+// Whether the Song face is drawn crisp (without smoothing) at its small sizes. On Windows
+// only 宋体 itself is: its bitmaps are what a Chinese desktop shows, while Windows draws a
+// stand-in's outlines unsmoothed with strokes missing. FreeType draws the stand-ins crisp.
+namespace {
+bool SongDrawnCrisp() {
+#ifdef _WIN32
+  static const bool installed = [] {
+    const QStringList families = QFontDatabase::families();
+    return families.contains(QString::fromUtf8(kSongTi)) ||
+           families.contains(QStringLiteral("SimSun"), Qt::CaseInsensitive);
+  }();
+  return installed;
+#else
+  return true;
+#endif
+}
+}  // namespace
+
 QFont DesignFont(const QString& face, int pixelSize) {
   QFont font(face);
   font.setPixelSize(pixelSize);
   // 宋体 draws its small sizes from crisp bitmaps; smoothed, the Song face's hair-thin
   // strokes turn grey and faint at these sizes.
-  if (pixelSize <= kSongCrispPixels && FaceStandIns(face) == kSongStandIns) {
+  if (pixelSize <= kSongCrispPixels && FaceStandIns(face) == kSongStandIns && SongDrawnCrisp()) {
     font.setStyleStrategy(QFont::NoAntialias);
   }
   return font;
