@@ -12,7 +12,7 @@ packages=(
   umockdev libumockdev-dev
   fonts-wqy-microhei fonts-dejavu-core fonts-arphic-uming
   xvfb xauth openbox x11-utils xdotool imagemagick
-  g++-mingw-w64-x86-64-posix wine64 locales
+  g++-mingw-w64-x86-64-posix wine64 locales nsis
   dpkg-dev fakeroot file lintian desktop-file-utils groff-base
   patch  # scripts/windows-deps.sh: Debian's patches to the sources it builds for Windows
 )
