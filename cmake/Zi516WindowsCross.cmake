@@ -29,7 +29,8 @@ if(ZI516_HID)
   add_library(zi516_hidapi STATIC IMPORTED)
   set_target_properties(zi516_hidapi PROPERTIES
     IMPORTED_LOCATION ${ZI516_WINDOWS_HIDAPI_DIR}/lib/libhidapi.a
-    INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_HIDAPI_DIR}/include)
+    INTERFACE_INCLUDE_DIRECTORIES ${ZI516_WINDOWS_HIDAPI_DIR}/include
+    INTERFACE_LINK_LIBRARIES setupapi)  # our patch's fallback listing
 endif()
 
 if(ZI516_BUILD_APP)

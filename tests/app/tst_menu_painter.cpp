@@ -23,7 +23,10 @@ QImage Draw(const Item& item, int height = kItemHeight) {
   QImage image(kWidth, height, QImage::Format_RGB32);
   image.fill(Qt::magenta);
   QPainter p(&image);
-  p.setFont(DesignFont(QString::fromUtf8(kSongTi), 12));
+  // Unsmoothed, so that the text's colours are exact (Windows smooths a stand-in face).
+  QFont font = DesignFont(QString::fromUtf8(kSongTi), 12);
+  font.setStyleStrategy(QFont::NoAntialias);
+  p.setFont(font);
   DrawItem(p, QRect(0, 0, kWidth, height), item);
   return image;
 }

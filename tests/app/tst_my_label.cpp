@@ -213,8 +213,10 @@ class TestMyLabel : public QObject {
 
   void disabledCaptionIsEmbossed() {
     TMyCheckBox box;
-    const QString caption = QString::fromUtf8("不可用");  // a crisp face: pure colours
-    Style(box, caption, DesignFont(QString::fromUtf8(kSongTi), 12));
+    const QString caption = QString::fromUtf8("不可用");
+    QFont crisp = DesignFont(QString::fromUtf8(kSongTi), 12);
+    crisp.setStyleStrategy(QFont::NoAntialias);  // pure colours (Windows smooths a stand-in)
+    Style(box, caption, crisp);
     box.setEnabled(false);
     const QImage image = box.Render();
     QImage expected = Reference(box.size(), caption, box.font(), {15, 2}, Qt::white);

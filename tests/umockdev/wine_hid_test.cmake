@@ -1,0 +1,101 @@
+# The Windows build's zi516-cli.exe --device hid under Wine, through the emulated hidraw
+# device (Wine's HID stack, hidapi's Windows backend, overlapped reads).
+# cmake -DBED=... -DRUN=wine_hid_run.sh -DWINE=wine64 -DPREFIX=... -DCLI_EXE=... -DCLI=...
+#       -DAPP_EXE=... -DCASES=... -DCASE=... -DWORK=... -P wine_hid_test.cmake
+#   CLI: the Linux zi516-cli, to compare test files; APP_EXE: zi516.exe with its package.
+include(${CMAKE_CURRENT_LIST_DIR}/../e2e/cli_test_support.cmake)
+use_scratch_folder()
+if(NOT EXISTS "${CLI_EXE}" OR NOT WINE)
+  message("SKIPPED: the Windows build (${CLI_EXE}) or wine64 is missing")
+  return()
+endif()
+
+# wine_bed(BED-OPTIONS... -- SHELL-COMMAND): SHELL-COMMAND under Wine beside the bed, with
+# $WINE and $CLI set.
+function(wine_bed)
+  set(args ${ARGN})
+  list(FIND args "--" split)
+  list(SUBLIST args 0 ${split} options)
+  math(EXPR first "${split} + 1")
+  list(GET args ${first} command)
+  execute_process(COMMAND ${BED} ${options} -- ${RUN} ${WINE} ${PREFIX} ${CLI_EXE}
+                          sh -c "${command}"
+                  WORKING_DIRECTORY ${WORK}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 110)
+  set(rc "${rc}" PARENT_SCOPE)
+  set(out "${out}" PARENT_SCOPE)
+  set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+# winpath(VAR PATH): PATH as Wine names it (the Z: drive).
+function(winpath var path)
+  string(REPLACE "/" "\\" path "Z:${path}")
+  set(${var} "${path}" PARENT_SCOPE)
+endfunction()
+
+function(expect_out pattern)
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "stdout does not match '${pattern}':\n${out}\nstderr: ${err}")
+  endif()
+endfunction()
+
+if(CASE STREQUAL "list")
+  wine_bed(--keyboard -- "\"$WINE\" \"$CLI\" --device hid list")
+  expect_rc(0)
+  # Windows' interface paths; the keyboard is listed, not taken for the instrument.
+  expect_out("\\\\\\\\\\?\\\\hid#vid_c251&pid_0516[^\t]*\tC251:0516\t65\tinstrument\tfree\t[^\n]*ZI-516\n")
+  expect_out("\tC31C\t|046D:C31C\t[0-9]+\tother HID device\t")
+
+elseif(CASE STREQUAL "info")
+  wine_bed(-- "\"$WINE\" \"$CLI\" --device hid info")
+  expect_rc(0)
+  expect_out("^        序 列 号: [0-9]+\n\n        硬件版本: ")
+  if(out MATCHES "序 列 号: 0000000000")
+    message(FATAL_ERROR "info shows the empty record:\n${out}")
+  endif()
+
+elseif(CASE STREQUAL "monitor")
+  wine_bed(--codes-every 200 -- "\"$WINE\" \"$CLI\" --device hid monitor --count 3 --format csv")
+  expect_rc(0)
+  string(REGEX MATCHALL "[^\n]+" lines "${out}")
+  list(LENGTH lines n)
+  if(NOT n EQUAL 4 OR NOT out MATCHES "^time,format,carrier_khz,amplitude_v,full_code\r?\n")
+    message(FATAL_ERROR "expected the header and three codes:\n${out}\nstderr: ${err}")
+  endif()
+
+elseif(CASE STREQUAL "unplug")
+  # Codes arrive, then the instrument is pulled (after Wine's start): the monitor says so
+  # and fails, it does not hang.
+  wine_bed(--codes-every 200 --unplug-after 9000 -- "\"$WINE\" \"$CLI\" --device hid monitor --format csv")
+  expect_rc(1)
+  expect_out("^time,format,carrier_khz,amplitude_v,full_code\r?\n.+")
+  if(NOT err MATCHES "the instrument was disconnected")
+    message(FATAL_ERROR "no disconnection message:\n${err}")
+  endif()
+
+elseif(CASE STREQUAL "transfer")
+  # A test file downloaded to the instrument comes back field for field by upload.
+  file(COPY ${CASES}/writer_order.rcf DESTINATION ${WORK})
+  winpath(sent ${WORK}/writer_order.rcf)
+  winpath(back ${WORK}/back.rcf)
+  wine_bed(-- "\"$WINE\" \"$CLI\" --device hid download '${sent}' && \"$WINE\" \"$CLI\" --device hid upload '${back}'")
+  expect_rc(0)
+  foreach(f writer_order back)
+    execute_process(COMMAND ${CLI} rcf dump ${WORK}/${f}.rcf RESULT_VARIABLE rc OUTPUT_VARIABLE ${f} ERROR_VARIABLE err)
+    expect_rc(0)
+  endforeach()
+  if(NOT writer_order STREQUAL back OR back STREQUAL "")
+    message(FATAL_ERROR "the uploaded file differs:\n${writer_order}\n---\n${back}")
+  endif()
+
+elseif(CASE STREQUAL "firmware")
+  # The release carried by zi516.exe written block by block through Wine's HID stack; the
+  # instrument then has it (check says so).
+  winpath(app ${APP_EXE})
+  wine_bed(-- "\"$WINE\" \"$CLI\" --device hid firmware update --yes --exe '${app}' </dev/null && \"$WINE\" \"$CLI\" --device hid firmware check --exe '${app}'")
+  expect_rc(0)
+  expect_out("^instrument: firmware [^\n]+\r?\ncarried: [^\n]+\r?\nupdate needed\r?\n.*\nup to date\r?\n$")
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()
