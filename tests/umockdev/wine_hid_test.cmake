@@ -2,7 +2,8 @@
 # device (Wine's HID stack, hidapi's Windows backend, overlapped reads).
 # cmake -DBED=... -DRUN=wine_hid_run.sh -DWINE=wine64 -DPREFIX=... -DCLI_EXE=... -DCLI=...
 #       -DAPP_EXE=... -DCASES=... -DCASE=... -DWORK=... -P wine_hid_test.cmake
-#   CLI: the Linux zi516-cli, to compare test files; APP_EXE: zi516.exe with its package.
+#   CLI: the Linux zi516-cli, to compare test files; APP_EXE: zi516.exe with its package;
+#   PROGRAM_EXE, WINE_RUN: the Windows program's test and the Windows build's wine-run.
 include(${CMAKE_CURRENT_LIST_DIR}/../e2e/cli_test_support.cmake)
 use_scratch_folder()
 if(NOT EXISTS "${CLI_EXE}" OR NOT WINE)
@@ -95,6 +96,31 @@ elseif(CASE STREQUAL "firmware")
   wine_bed(-- "\"$WINE\" \"$CLI\" --device hid firmware update --yes --exe '${app}' </dev/null && \"$WINE\" \"$CLI\" --device hid firmware check --exe '${app}'")
   expect_rc(0)
   expect_out("^instrument: firmware [^\n]+\r?\ncarried: [^\n]+\r?\nupdate needed\r?\n.*\nup to date\r?\n$")
+
+elseif(CASE STREQUAL "program")
+  # tst_wine_hid_program.exe on the X display it is given; it writes its report into a file
+  # (a Qt Test program's console output is lost on a pipe under Wine). It finds the Qt and
+  # mingw DLLs where the Windows build's own runner does (its WINEPATH).
+  if(NOT EXISTS "${PROGRAM_EXE}" OR NOT EXISTS "${WINE_RUN}")
+    message("SKIPPED: ${PROGRAM_EXE} or ${WINE_RUN} is missing")
+    return()
+  endif()
+  file(STRINGS ${WINE_RUN} winepath REGEX "^export WINEPATH=")
+  string(REGEX REPLACE "^export WINEPATH='(.*)'$" "\\1" winepath "${winepath}")
+  set(ENV{WINEPATH} "${winepath}")
+  set(ENV{ZI516_WINE_DISPLAY} 1)
+  set(ENV{ZI516_WINE_HID_BED} 1)
+  winpath(report ${WORK}/report.txt)
+  wine_bed(--codes-every 200 --unplug-after 30000 -- "\"$WINE\" '${PROGRAM_EXE}' -o '${report},txt'")
+  if(NOT EXISTS ${WORK}/report.txt)
+    message(FATAL_ERROR "no report (exit ${rc}):\n${out}\n${err}")
+  endif()
+  file(READ ${WORK}/report.txt report)
+  message("${report}")
+  expect_rc(0)
+  if(NOT report MATCHES "Totals: 3 passed, 0 failed, 0 skipped")
+    message(FATAL_ERROR "the program's test did not pass whole")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
