@@ -24,3 +24,22 @@ function(expect_rc want)
     message(FATAL_ERROR "${what}expected exit ${want}, got '${rc}'\nstdout: ${out}\nstderr: ${err}")
   endif()
 endfunction()
+
+# expect_out(PATTERN): the standard output must match PATTERN.
+function(expect_out pattern)
+  if(NOT out MATCHES "${pattern}")
+    message(FATAL_ERROR "stdout does not match '${pattern}':\n${out}\nstderr: ${err}")
+  endif()
+endfunction()
+
+# expect_same_test_file(SENT BACK): the test file BACK holds every field of SENT, as the
+# Linux zi516-cli (CLI) dumps them.
+function(expect_same_test_file sent back)
+  foreach(f sent back)
+    execute_process(COMMAND ${CLI} rcf dump ${${f}} RESULT_VARIABLE rc OUTPUT_VARIABLE dump_${f} ERROR_VARIABLE err)
+    expect_rc(0 "rcf dump ${${f}}")
+  endforeach()
+  if(NOT dump_sent STREQUAL dump_back OR dump_back STREQUAL "")
+    message(FATAL_ERROR "the uploaded file differs:\n${dump_sent}\n---\n${dump_back}")
+  endif()
+endfunction()

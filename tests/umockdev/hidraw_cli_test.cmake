@@ -20,12 +20,6 @@ function(bed)
   set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-function(expect_out pattern)
-  if(NOT out MATCHES "${pattern}")
-    message(FATAL_ERROR "stdout does not match '${pattern}':\n${out}\nstderr: ${err}")
-  endif()
-endfunction()
-
 # The cases of a user without access rights run as a user the node does not belong to (the
 # emulated node is root's, mode 0600): they need root to become that user.
 if(CASE MATCHES "no_access$")
@@ -116,13 +110,7 @@ elseif(CASE STREQUAL "transfer")
                           ${CLI} ${WORK}/writer_order.rcf ${WORK}/back.rcf
                   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 50)
   expect_rc(0)
-  foreach(f writer_order back)
-    execute_process(COMMAND ${CLI} rcf dump ${WORK}/${f}.rcf RESULT_VARIABLE rc OUTPUT_VARIABLE ${f} ERROR_VARIABLE err)
-    expect_rc(0)
-  endforeach()
-  if(NOT writer_order STREQUAL back OR back STREQUAL "")
-    message(FATAL_ERROR "the uploaded file differs:\n${writer_order}\n---\n${back}")
-  endif()
+  expect_same_test_file(${WORK}/writer_order.rcf ${WORK}/back.rcf)
 
 elseif(CASE STREQUAL "firmware")
   # The release carried by zi516 written block by block through the node; the instrument

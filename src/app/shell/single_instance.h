@@ -19,7 +19,7 @@ inline constexpr char kInstanceName[] = "ZI-516";
 // when the executable's path has no directory part. Recent files live beside it.
 extern std::string InstallDir;
 
-// Directory part of `exePath` with its trailing separator, as local 8-bit text; "" when
+// Directory part of `exePath` with its trailing separator, in UTF-8 as the core takes paths; "" when
 // the path has no directory part.
 std::string InstallDirOf(const QString& exePath);
 
