@@ -1,8 +1,8 @@
 // The Windows program on Windows' HID path (hidapi's Windows backend, overlapped reads, the
 // system's device notices) against the emulated instrument, under Wine inside the hidraw
 // bed (tests/umockdev/wine_hid_run.sh): the main window connects, lists the codes the
-// instrument captures, and says "设备未连接" when the bed pulls the instrument. Skipped
-// outside the bed (ZI516_WINE_HID_BED unset).
+// instrument captures, says "设备未连接" when the bed pulls the instrument, and connects
+// again when it plugs it in. Skipped outside the bed (ZI516_WINE_HID_BED unset).
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -31,6 +31,11 @@ class TestWineHidProgram : public QObject {
     QVERIFY(!w.ListView3->topLevelItem(0)->text(3).isEmpty());
     // The bed pulls the instrument 30 s after its start.
     QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanelText(0), QStringLiteral("设备未连接"), 40000);
+    // And plugs it in again 3 s later: only the system's device notice can tell the
+    // program (no periodic look runs beside it on Windows).
+    const int listed = w.ListView3->topLevelItemCount();
+    QTRY_COMPARE_WITH_TIMEOUT(w.StatusPanelText(0), QStringLiteral("设备已连接"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.ListView3->topLevelItemCount() > listed, 10000);
   }
 
  private:
