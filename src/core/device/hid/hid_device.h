@@ -45,8 +45,10 @@ class HidDevice {
   // Waits at most `timeoutMs` (negative: no limit) for one input report and stores its 64
   // bytes after the report ID in `body`; returns as soon as a report is there. One thread
   // may read while one other thread writes: each backend keeps the two apart (the hidapi
-  // backend through a handle of its own for each, as hidapi is not safe for two threads
-  // on one handle). Reads from several threads, or writes from several, are not supported.
+  // backend through a handle of its own for each: hidapi's read and write both free and
+  // replace their handle's last-error text, on Linux and in its Windows backend alike, so
+  // two threads on one handle could free it twice). Reads from several threads, or writes
+  // from several, are not supported.
   virtual ReadResult ReadReport(std::span<uint8_t, kReportBodySize> body, int timeoutMs) = 0;
 
   virtual const HidDeviceInfo& Info() const = 0;
