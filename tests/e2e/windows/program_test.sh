@@ -52,6 +52,26 @@ gone() {
   return 1
 }
 main_title="红外遥控器检测仪(ZI-516)管理软件2019-专业版"
+# enter_path PATH DONE-COMMAND...: types PATH into the focused file dialog and presses
+# Return, until DONE-COMMAND succeeds. xdotool types a Chinese character through a key it
+# maps for a moment and now and then loses one: the dialog then says the path does not
+# exist, and the box is closed and the path typed again.
+enter_path() {
+  local path=$1
+  shift
+  for _ in 1 2 3; do
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 120 "$path"
+    xdotool key Return
+    for _ in $(seq 50); do
+      "$@" && return 0
+      sleep 0.2
+    done
+    xdotool key Return
+    sleep 0.5
+  done
+  return 1
+}
 # dialog_from_main KEY...: presses the keys in the main window until a dialog takes the
 # focus (the first presses may come before the window takes input again); its id.
 dialog_from_main() {
@@ -94,14 +114,9 @@ shot codes
 dialog_from_main ctrl+o >/dev/null || fail "no open dialog"
 sleep 1
 shot open-dialog
-xdotool type --delay 30 "$(windows_path "$work/张三/测试.RCF")"
-xdotool key Return
 want=$(windows_path "$work/张三/测试.RCF" | iconv -f UTF-8 -t GBK)
-for _ in $(seq 100); do
-  [ -f "$work/程序/Reopen.txt" ] && [ "$(head -n1 "$work/程序/Reopen.txt" | tr -d '\r')" = "$want" ] && break
-  sleep 0.2
-done
-[ "$(head -n1 "$work/程序/Reopen.txt" 2>/dev/null | tr -d '\r')" = "$want" ] ||
+listed_first() { [ "$(head -n1 "$work/程序/Reopen.txt" 2>/dev/null | tr -d '\r')" = "$want" ]; }
+enter_path "$(windows_path "$work/张三/测试.RCF")" listed_first ||
   fail "Reopen.txt does not begin with the downloaded file (GBK): $(od -c "$work/程序/Reopen.txt" 2>&1 | head -3)"
 
 # Upload, saved beside it through the system's save dialog.
@@ -112,12 +127,8 @@ xdotool key Escape
 dialog_from_main alt+f Down Return >/dev/null || fail "no save dialog"
 sleep 1
 shot save-dialog
-xdotool type --delay 30 "$(windows_path "$work/张三/上载.RCF")"
-xdotool key Return
-for _ in $(seq 100); do
-  [ -s "$work/张三/上载.RCF" ] && break
-  sleep 0.2
-done
+saved() { [ -s "$work/张三/上载.RCF" ]; }
+enter_path "$(windows_path "$work/张三/上载.RCF")" saved || fail "the upload was not saved"
 cmp "$work/张三/上载.RCF" "$data/long_texts.rewrite.rcf" || fail "the upload is not the test file sent"
 
 # A second instance with an argument brings the first back and ends.
