@@ -35,7 +35,7 @@ shot() { import -window root "$work/shots/$1.png"; }
 # window NAME [SECONDS]: the id of the window of that title, waited for.
 window() {
   local name=$1 limit=${2:-60} w
-  for _ in $(seq $((limit * 5))); do
+  for _ in $(seq $((limit * 5 + 1))); do  # one look at least
     for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do
       [ "$(xdotool getwindowname "$w" 2>/dev/null)" = "$name" ] && { echo "$w"; return 0; }
     done
