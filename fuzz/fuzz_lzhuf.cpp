@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr uint32_t kMaxDeclared = 256u << 10;  // keeps each run fast; still enough for tree rebuilds
+// Bounds each run's output, and so its time (three decodes of up to 40 KiB): enough for the
+// window to wrap many times and for a tree rebuild (32454 symbols after the start, reached
+// by the corpus entry golden_random_bytes_first_rebuild), at thousands of runs a second.
+constexpr uint32_t kMaxDeclared = 40u << 10;
 
 }  // namespace
 

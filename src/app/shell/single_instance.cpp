@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/base/named_mutex.h"
+#include "core/shell/instance_message.h"
 #include "app/shell/core_path.h"
 
 namespace zi516 {
@@ -119,7 +120,9 @@ bool SendToRunningInstance(const QByteArray& argument) {
                          QDir::Time);
   QByteArray data = argument;
   data.append('\0');  // the receiver gets the text with its terminating zero
-  const QByteArray message = Le32(static_cast<quint32>(data.size())) + data;
+  const std::vector<uint8_t> framed =
+      FrameInstanceMessage({reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size())});
+  const QByteArray message(reinterpret_cast<const char*>(framed.data()), qsizetype(framed.size()));
   for (const QFileInfo& candidate : candidates) {
     // Only "<name>.<pid>" is a socket of ours; the lock file shares the stem.
     bool isPid = false;
@@ -176,22 +179,22 @@ void InstanceChannel::Accept() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     QTimer::singleShot(kReceiveTimeoutMs, socket, [socket] { socket->abort(); });
-    auto buffer = std::make_shared<QByteArray>();
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer] {
-      buffer->append(socket->readAll());
-      if (buffer->size() < 4) {
-        return;
+    auto reader = std::make_shared<InstanceMessageReader>();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, reader] {
+      const QByteArray bytes = socket->readAll();
+      // The one message of this connection was handled already; the answer is on its way.
+      if (reader->Current() != InstanceMessageReader::State::NeedMore) return;
+      switch (reader->Feed({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())})) {
+        case InstanceMessageReader::State::NeedMore:
+          return;
+        case InstanceMessageReader::State::Refused:
+          socket->abort();
+          return;
+        case InstanceMessageReader::State::Complete:
+          break;
       }
-      const quint32 length = qFromLittleEndian<quint32>(buffer->constData());
-      if (length == 0 || length > kMaxMessageBytes || buffer->size() > qsizetype(4 + length)) {
-        socket->abort();
-        return;
-      }
-      if (buffer->size() < qsizetype(4 + length)) {
-        return;
-      }
-      const QByteArray data = buffer->mid(4, length);
-      buffer->clear();
+      const QByteArray data(reinterpret_cast<const char*>(reader->Message().data()),
+                            qsizetype(reader->Message().size()));
       QPointer<QLocalSocket> guard(socket);
       const int result = handler_ ? handler_(data) : 0;
       if (guard) {

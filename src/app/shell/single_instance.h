@@ -48,9 +48,9 @@ bool ListenAsInstance(QLocalServer& server, qint64 pid);
 // Undoes ListenAsInstance.
 void StopListeningAsInstance(QLocalServer& server, qint64 pid);
 
-// The receiving end, owned by the main window while it exists. Each message is a 32-bit
-// little-endian byte count followed by that many bytes (the argument and its zero); the
-// answer is the handler's 32-bit little-endian result.
+// The receiving end, owned by the main window while it exists. Each message is framed as
+// core/shell/instance_message.h says (a message above kMaxInstanceMessageBytes is refused
+// and its connection dropped); the answer is the handler's 32-bit little-endian result.
 class InstanceChannel : public QObject {
   Q_OBJECT
  public:
@@ -65,9 +65,6 @@ class InstanceChannel : public QObject {
   // Stops listening and removes the socket. Does nothing when not listening.
   void Close();
   bool isListening() const;
-
-  // A message larger than this is refused and its connection dropped.
-  static constexpr quint32 kMaxMessageBytes = 1u << 20;
 
  private:
   void Accept();

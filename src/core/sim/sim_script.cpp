@@ -61,6 +61,11 @@ std::optional<std::vector<CapturedCode>> ParseCodeScript(std::string_view text, 
       error = where + "a text is not UTF-8 that GBK can represent";
       return std::nullopt;
     }
+    // The instrument's texts end at a zero byte: one inside would cut what it sends.
+    if (formatGbk->find('\0') != std::string::npos || fullGbk->find('\0') != std::string::npos) {
+      error = where + "a text holds a zero character";
+      return std::nullopt;
+    }
     if (formatGbk->size() > kMaxFormatBytes) {
       error = where + "the format is longer than 50 bytes";
       return std::nullopt;

@@ -15,8 +15,8 @@
 namespace zi516::sim {
 
 // The codes of a script's text; nullopt with `error` ("line N: ..." or "record N: ...") when the header lacks
-// `format` or `full_code`, a text cannot be written in GBK (or the format is longer than 50
-// bytes), or a number is not a number in range.
+// `format` or `full_code`, a text cannot be written in GBK or holds a zero character (or
+// the format is longer than 50 bytes), or a number is not a number in range.
 std::optional<std::vector<CapturedCode>> ParseCodeScript(std::string_view text, std::string& error);
 
 // The path in $ZI516_SIM_CODES, empty when it is not set.

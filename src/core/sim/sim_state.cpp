@@ -51,15 +51,13 @@ std::string SimStatePath() {
   return PathToUtf8(base / "zi516" / "sim-instrument");
 }
 
-std::optional<SimMemory> LoadSimMemory(const std::string& path) {
-  std::vector<uint8_t> bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes) || bytes.size() != kFileSize) return std::nullopt;
-  const std::span<const uint8_t> all(bytes);
-  if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin()) || read_u32le(all, kFormatAt) != kFormat ||
-      read_u32le(all, kCheckAt) != Fnv1a(all.first(kCheckAt))) {
+std::optional<SimMemory> ParseSimMemory(std::span<const uint8_t> bytes) {
+  if (bytes.size() != kFileSize) return std::nullopt;
+  if (!std::equal(kMagic.begin(), kMagic.end(), bytes.begin()) || read_u32le(bytes, kFormatAt) != kFormat ||
+      read_u32le(bytes, kCheckAt) != Fnv1a(bytes.first(kCheckAt))) {
     return std::nullopt;
   }
-  const auto identity = StatusRecord::FromBytes(all.subspan(kIdentityAt, kStatusSize));
+  const auto identity = StatusRecord::FromBytes(bytes.subspan(kIdentityAt, kStatusSize));
   if (!identity) return std::nullopt;
   SimMemory memory;
   memory.identity = *identity;
@@ -67,8 +65,7 @@ std::optional<SimMemory> LoadSimMemory(const std::string& path) {
   return memory;
 }
 
-bool SaveSimMemory(const std::string& path, const SimMemory& memory) {
-  if (path.empty()) return false;
+std::vector<uint8_t> FormatSimMemory(const SimMemory& memory) {
   std::vector<uint8_t> bytes(kFileSize, 0);
   std::copy(kMagic.begin(), kMagic.end(), bytes.begin());
   write_u32le(bytes, kFormatAt, kFormat);
@@ -76,10 +73,21 @@ bool SaveSimMemory(const std::string& path, const SimMemory& memory) {
   std::copy(identity.begin(), identity.end(), bytes.begin() + kIdentityAt);
   std::copy(memory.testFile.begin(), memory.testFile.end(), bytes.begin() + kTestFileAt);
   write_u32le(bytes, kCheckAt, Fnv1a(std::span<const uint8_t>(bytes).first(kCheckAt)));
+  return bytes;
+}
+
+std::optional<SimMemory> LoadSimMemory(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (path.empty() || !ReadWholeFile(path, bytes)) return std::nullopt;
+  return ParseSimMemory(bytes);
+}
+
+bool SaveSimMemory(const std::string& path, const SimMemory& memory) {
+  if (path.empty()) return false;
   std::error_code ec;
   const auto folder = PathFromUtf8(path).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ec);
-  return WriteFileAtomically(path, bytes);
+  return WriteFileAtomically(path, FormatSimMemory(memory));
 }
 
 }  // namespace zi516::sim

@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "core/sim/sim_protocol.h"
 
@@ -25,6 +27,12 @@ struct SimMemory {
 // in the per-user state folder ($XDG_STATE_HOME, else ~/.local/state; %LOCALAPPDATA% on
 // Windows). Empty when no such folder is known.
 std::string SimStatePath();
+
+// The state file's content read back: nullopt when it is of another size, of another
+// format or damaged (its check value does not match).
+std::optional<SimMemory> ParseSimMemory(std::span<const uint8_t> bytes);
+// The state file's content for `memory`.
+std::vector<uint8_t> FormatSimMemory(const SimMemory& memory);
 
 // The memory stored at `path`; nullopt when the file is missing, of another size, of
 // another format or damaged (its check value does not match).

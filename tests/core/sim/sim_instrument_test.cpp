@@ -671,6 +671,9 @@ TEST(SimScript, DefaultsAndRefusals) {
        "record 2: amplitude_v '-1' is not a number from 0 to 65.535"},
       {"format,full_code\n" + std::string(51, 'F') + ",1\n", "record 2: the format is longer than 50 bytes"},
       {"format,full_code\nNEC,\xF0\x9F\x98\x80\n", "record 2: a text is not UTF-8 that GBK can represent"},
+      // A zero would end the text the instrument sends there.
+      {std::string("format,full_code\nNEC,1") + '\0' + "2\n", "record 2: a text holds a zero character"},
+      {std::string("format,full_code\n\"N") + '\0' + "C\",1\n", "record 2: a text holds a zero character"},
   };
   for (const auto& [text, message] : bad) {
     EXPECT_FALSE(ParseCodeScript(text, error)) << text;
