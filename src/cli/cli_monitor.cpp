@@ -10,6 +10,7 @@
 #include "cli/lib/stop_signal.h"
 #include "core/device/code_record.h"
 #include "core/device/instrument_session.h"
+#include "core/device/link_stats.h"
 #include "core/io/stream.h"
 #include "core/sim/backend_factory.h"
 
@@ -94,7 +95,16 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
   if (const std::string header = HeaderLine(options->format); !header.empty() && !PrintLine(header)) return 1;
   unsigned long printed = 0;
   DeviceMessage message;
+  // A soak run samples the queue's depth from outside.
+  const std::string statsPath = LinkStatsPath();
+  LinkStats stats;
+  auto statsDue = Clock::now();
   while (!StopRequested() && (!options->count || printed < *options->count)) {
+    if (!statsPath.empty() && Clock::now() >= statsDue) {
+      stats.queuedReports = session->QueuedReports();
+      WriteLinkStats(statsPath, stats);
+      statsDue = Clock::now() + std::chrono::milliseconds(kLinkStatsIntervalMs);
+    }
     auto wait = std::chrono::milliseconds(100);
     if (deadline) {
       const auto left = *deadline - Clock::now();
@@ -106,6 +116,7 @@ int RunMonitor(const CliContext& ctx, const std::vector<std::string>& args) {
       return Fail("the instrument was disconnected");
     }
     if (next != InstrumentSession::Next::Message) continue;
+    ++stats.messages;
     const std::string_view payload(reinterpret_cast<const char*>(message.Payload.data()),
                                    message.Payload.size());
     if (message.Type == MessageType::kCodeCaptured) {

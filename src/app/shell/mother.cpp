@@ -36,6 +36,8 @@
 #include "app/ui/newabout.h"
 #include "app/ui/program_icon.h"
 #include "core/base/tick.h"
+#include "core/device/link_stats.h"
+#include "core/device/report_ring.h"
 #include "core/shell/build_date.h"
 #include "core/shell/splash_wait.h"
 
@@ -276,6 +278,15 @@ void TfmMother::CreateMenu() {
 }
 
 void TfmMother::FormCreate() {
+  // A soak run samples the event queue's depth from outside: reports posted and not yet
+  // handled hold their ring slots.
+  if (const std::string statsPath = LinkStatsPath(); !statsPath.empty()) {
+    auto* statsTimer = new QTimer(this);
+    connect(statsTimer, &QTimer::timeout, this, [this, statsPath] {
+      WriteLinkStats(statsPath, {messagesHandled_, SharedReportRing().HeldCount()});
+    });
+    statsTimer->start(kLinkStatsIntervalMs);
+  }
   // Mark this instance for later ones: they find us through our socket.
   instanceChannel_.Listen([this](const QByteArray& data) {
     RestoreAndRaise();

@@ -297,6 +297,7 @@ class TfmMother : public QMainWindow {
   // Ring slots posted during an update with their connection, oldest first.
   std::deque<std::pair<uint32_t, uint32_t>> deferredSlots_;
   bool readerEndedDuringUpdate_ = false;  // handled once the update is over
+  uint64_t messagesHandled_ = 0;          // inbound messages dispatched, for soak runs ($ZI516_STATS)
   QString accessNotice_;                  // the notice in the last status panel, or empty
   std::string accessNoticePath_;          // the device it is about
   QString accessCommand_;                 // what a click on the notice copies, or empty

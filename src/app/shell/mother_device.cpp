@@ -221,6 +221,7 @@ void TfmMother::WMCommNotify(uint32_t slot, uint32_t connection) {
 }
 
 void TfmMother::DispatchInbound(uint32_t type, std::span<const uint8_t> payload) {
+  ++messagesHandled_;
   switch (type) {
     case MessageType::kLogLine: {
       // The text up to its zero, or to the payload's end when the zero is missing.

@@ -95,6 +95,9 @@ class InstrumentSession {
   // within `timeoutMs`, or at once when the reader ends meanwhile.
   bool RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs);
 
+  // Queued mode: reports read and not yet assembled by NextMessage (0 in posted mode).
+  uint32_t QueuedReports() const { return ownRing_ ? ownRing_->HeldCount() : 0; }
+
   enum class Next {
     Message,  // `message` holds the next complete inbound message
     Timeout,  // none completed within the timeout; the reader still runs

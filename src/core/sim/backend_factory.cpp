@@ -1,5 +1,6 @@
 #include "core/sim/backend_factory.h"
 
+#include "core/base/command_line.h"
 #include "core/base/gbk.h"
 #include "core/sim/sim_backend.h"
 #include "core/sim/sim_script.h"
@@ -8,8 +9,11 @@ namespace zi516 {
 
 std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
   if (name == "sim") {
-    auto backend =
-        std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(), sim::DemoOptions());
+    // A soak run asks for the busiest instrument the link carries.
+    const bool flood = EnvironmentUtf8("ZI516_SIM_FLOOD") == "1";
+    auto backend = std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(),
+                                                     flood ? sim::FloodOptions() : sim::DemoOptions());
+    if (flood) backend->Instrument().SetFaults(sim::FloodFaults());
     // Like a real instrument it remembers, between runs of our programs, what it was
     // given; a missing or damaged state file gives the factory state.
     const std::string statePath = sim::SimStatePath();

@@ -77,4 +77,20 @@ SimOptions DemoOptions() {
   return o;
 }
 
+SimOptions FloodOptions() {
+  SimOptions o = DemoOptions();
+  o.codeIntervalMinMs = 10;
+  o.codeIntervalMaxMs = 10;
+  o.logIntervalMinMs = 50;
+  o.logIntervalMaxMs = 150;
+  o.waveformOnAtPlug = true;
+  return o;
+}
+
+SimFaults FloodFaults() {
+  SimFaults f;
+  f.reportGapMs = 1;
+  return f;
+}
+
 }  // namespace zi516::sim

@@ -51,4 +51,11 @@ class SimBackend final : public HidBackend {
 // restart after a firmware update, like the real one.
 SimOptions DemoOptions();
 
+// The busiest instrument a full-speed link carries, for soak runs: a code every 10 ms, a log
+// line every 50-150 ms and, from each plug on, a waveform every 250 ms, about 950 input
+// reports a second. Set the link's pace with FloodFaults.
+SimOptions FloodOptions();
+// The link of a flood: one input report a millisecond, as a full-speed interrupt endpoint.
+SimFaults FloodFaults();
+
 }  // namespace zi516::sim

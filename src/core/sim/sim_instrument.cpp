@@ -261,7 +261,7 @@ void SimInstrument::ChangeSession(bool plugged, uint32_t now) {
   // Losing USB power resets the instrument: an update is abandoned, waveforms stop.
   update_ = UpdateState::Idle;
   staging_.clear();
-  waveformOn_ = false;
+  waveformOn_ = plugged && options_.waveformOnAtPlug;
   nextWaveAt_.reset();
   nextReportAt_.reset();
   Reschedule(now);

@@ -39,6 +39,8 @@ struct SimOptions {
   uint32_t hostReportIntervalMs = 0;
   // Writes a start-up log line shortly (1.5 s) after each plug, like the real instrument.
   bool bootLogLine = false;
+  // Sends waveforms from each plug on, as if the program had switched them on.
+  bool waveformOnAtPlug = false;
   uint32_t seed = 0x516;  // seeds everything random the instrument does
 };
 
