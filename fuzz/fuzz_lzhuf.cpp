@@ -13,17 +13,22 @@
 
 namespace {
 
-// Bounds each run's output, and so its time (three decodes of up to 40 KiB): enough for the
-// window to wrap many times and for a tree rebuild (32454 symbols after the start, reached
-// by the corpus entry golden_random_bytes_first_rebuild), at thousands of runs a second.
+// Bounds each run's output, and so its time (three decodes): up to 8 KiB from any input, so
+// the window wraps, and up to 8 output bytes per input byte beyond that, at most 40 KiB. A
+// tree rebuild (32454 symbols after the start) thus needs a long input, such as the corpus
+// entry golden_random_bytes_first_rebuild, while the short inputs that make up most runs
+// stay cheap: thousands of runs a second.
 constexpr uint32_t kMaxDeclared = 40u << 10;
+constexpr uint32_t kFreeDeclared = 8u << 10;
+constexpr uint32_t kDeclaredPerInputByte = 8;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size >= 14) {
     const uint32_t declared = data[10] | data[11] << 8 | data[12] << 16 | uint32_t{data[13]} << 24;
-    if (declared > kMaxDeclared) return 0;
+    if (declared > kMaxDeclared || (declared > kFreeDeclared && declared / kDeclaredPerInputByte > size))
+      return 0;
   }
   using zi516::testing_support::ExpandLzhuf;
   const std::vector<uint8_t> stream(data, data + size);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device/instrument_session.h"
 #include "core/testfiles/rcf.h"
 
 namespace zi516::cli {
@@ -30,6 +31,9 @@ std::string RcfLoadFailureMessage(RcfResult result, const std::string& path);
 
 // A command's failure: `message` on standard error, after "zi516-cli: ", and exit code 1.
 int Fail(const std::string& message);
+// Requests the instrument's status for a command; on failure says why (not written, the
+// instrument gone, no answer in time) and returns false.
+bool RequestStatusOrSay(InstrumentSession& session, DeviceStatus& status);
 // The same for messages that stand on their own (the program's own texts): no prefix.
 int FailPlain(const std::string& message);
 // Wrong arguments: "usage: zi516-cli USAGE" on standard error, and exit code 2.

@@ -178,8 +178,7 @@ int RunCheckPart(const CliContext& ctx, const std::string& exe, Check& c) {
   if (!ReadRelease(exe, release, error)) return Fail(error);
   c.session = InstrumentSession::Open(CreateBackend(ctx.device), error);
   if (!c.session) return Fail(error);
-  if (!c.session->RequestStatus(c.status, TickCount(), kStatusReplyTimeoutMs))
-    return Fail("the instrument did not answer the status request within 5 s");
+  if (!RequestStatusOrSay(*c.session, c.status)) return 1;
   DeviceKeyWords key;
   for (size_t i = 0; i < key.size(); ++i) key[i] = c.status.DeviceKey(i);
   FirmwareBuild build = BuildFirmwareImageFromPackage(release.flash, release.info, DefaultInfoBlock(), key);

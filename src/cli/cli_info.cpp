@@ -26,8 +26,7 @@ int RunInfo(const CliContext& ctx, const std::vector<std::string>& args) {
   auto session = OpenSession(ctx, error);
   if (!session) return Fail(error);
   DeviceStatus status;
-  if (!session->RequestStatus(status, TickCount(), kStatusReplyTimeoutMs))
-    return Fail("the instrument did not answer the status request within 5 s");
+  if (!RequestStatusOrSay(*session, status)) return 1;
   std::fputs(DeviceInfoText(status).c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "core/base/command_line.h"
+#include "core/base/tick.h"
 #include "core/device/hid/hid_device.h"
 
 namespace zi516::cli {
@@ -20,6 +21,18 @@ int Fail(const std::string& message) { return FailPlain("zi516-cli: " + message)
 int FailPlain(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
+}
+
+bool RequestStatusOrSay(InstrumentSession& session, DeviceStatus& status) {
+  bool sent = false;
+  if (session.RequestStatus(status, TickCount(), kStatusReplyTimeoutMs, &sent)) return true;
+  if (session.ReaderEnded())
+    Fail("the instrument was disconnected");
+  else if (!sent)
+    Fail("the status request could not be sent to the instrument");
+  else
+    Fail("the instrument did not answer the status request within 5 s");
+  return false;
 }
 
 int Usage(const char* usage) {

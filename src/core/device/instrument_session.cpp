@@ -109,8 +109,8 @@ bool InstrumentSession::Send(uint8_t type, std::span<const uint8_t> payload) {
                            static_cast<int32_t>(payload.size()));
 }
 
-bool InstrumentSession::RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs) {
-  return zi516::RequestStatus(device_.get(), reader_.get(), *reply_, status, nonce, timeoutMs);
+bool InstrumentSession::RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs, bool* sent) {
+  return zi516::RequestStatus(device_.get(), reader_.get(), *reply_, status, nonce, timeoutMs, sent);
 }
 
 InstrumentSession::Next InstrumentSession::NextMessage(DeviceMessage& message,

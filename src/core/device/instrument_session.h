@@ -91,9 +91,11 @@ class InstrumentSession {
 
   // The status request with `nonce` (blocks the calling thread up to `timeoutMs`). True
   // with `status` holding the unscrambled record when the instrument answered in time;
-  // false, `status` unchanged, when no reader runs (nothing is sent), when no reply came
-  // within `timeoutMs`, or at once when the reader ends meanwhile.
-  bool RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs);
+  // false, `status` unchanged, when no reader runs (nothing is sent), at once when the
+  // request could not be written, when no reply came within `timeoutMs`, or at once when
+  // the reader ends meanwhile. `sent`, when given, tells whether the request was written.
+  bool RequestStatus(DeviceStatus& status, uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs,
+                     bool* sent = nullptr);
 
   // Queued mode: reports read and not yet assembled by NextMessage (0 in posted mode).
   uint32_t QueuedReports() const { return ownRing_ ? ownRing_->HeldCount() : 0; }

@@ -41,7 +41,8 @@ bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> des
 }
 
 bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& reply, DeviceStatus& status,
-                   uint32_t nonce, uint32_t timeoutMs) {
+                   uint32_t nonce, uint32_t timeoutMs, bool* sent) {
+  if (sent != nullptr) *sent = false;
   if (device == nullptr || reader == nullptr || reader->Finished()) return false;
   // Synchronous mode is off, so the reader keeps out of the assembler: start it afresh.
   reply.State = 0;
@@ -49,10 +50,11 @@ bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& re
   reader->SetSyncMode(true);
   std::array<uint8_t, 4> payload{};
   write_u32le(payload, 0, nonce);
-  SendDeviceMessage(device, true, MessageType::kStatusRequest, payload.data(),
-                    static_cast<int32_t>(payload.size()));
+  const bool written = SendDeviceMessage(device, true, MessageType::kStatusRequest, payload.data(),
+                                         static_cast<int32_t>(payload.size()));
+  if (sent != nullptr) *sent = written;
   std::array<uint8_t, kDeviceStatusSize> received{};
-  const bool ok = WaitForReply(reply, MessageType::kStatusReply, received, timeoutMs, reader);
+  const bool ok = written && WaitForReply(reply, MessageType::kStatusReply, received, timeoutMs, reader);
   if (ok) {
     std::copy(received.begin(), received.end(), status.bytes.begin());
     UnscrambleStatus(status, nonce);

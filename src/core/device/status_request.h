@@ -32,9 +32,11 @@ bool WaitForReply(MessageAssembler& reply, uint32_t type, std::span<uint8_t> des
 // `status`. The reply assembler starts afresh (waiting for a header, nothing complete), so
 // a message that an earlier, timed-out request left half assembled cannot swallow this
 // reply. Returns false at once, sending nothing, when `device` or `reader` is null or the
-// reader has ended; false after the timeout, or as soon as the reader ends, with `status`
-// unchanged. Synchronous mode is always cleared again before it returns.
+// reader has ended; false at once when the request could not be written (no answer can
+// come); false after the timeout, or as soon as the reader ends, with `status` unchanged.
+// `sent`, when given, tells whether the request was written. Synchronous mode is always
+// cleared again before it returns.
 bool RequestStatus(HidDevice* device, TDevInThread* reader, MessageAssembler& reply, DeviceStatus& status,
-                   uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs);
+                   uint32_t nonce, uint32_t timeoutMs = kStatusReplyTimeoutMs, bool* sent = nullptr);
 
 }  // namespace zi516

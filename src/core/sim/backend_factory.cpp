@@ -14,6 +14,9 @@ std::unique_ptr<HidBackend> CreateBackend(const std::string& name) {
     auto backend = std::make_unique<sim::SimBackend>(std::make_shared<sim::SteadySimClock>(),
                                                      flood ? sim::FloodOptions() : sim::DemoOptions());
     if (flood) backend->Instrument().SetFaults(sim::FloodFaults());
+    // A test of one stage of a transfer plans its fault (see sim::ParseSimFaultPlan).
+    if (const auto plan = sim::ParseSimFaultPlan(EnvironmentUtf8("ZI516_SIM_FAULT")))
+      backend->Instrument().SetFaultPlan(*plan);
     // Like a real instrument it remembers, between runs of our programs, what it was
     // given; a missing or damaged state file gives the factory state.
     const std::string statePath = sim::SimStatePath();

@@ -1,6 +1,7 @@
 #include "core/sim/sim_instrument.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <utility>
@@ -86,6 +87,10 @@ void SimInstrument::Run() {
     const uint32_t now = clock_->NowMs();
 
     TakeInbox(now);
+    if (planAt_ && Due(now, *planAt_)) {
+      planAt_.reset();
+      StartPlannedFault(now);
+    }
 
     if (detachAt_ && Due(now, *detachAt_)) {
       detachAt_.reset();
@@ -144,6 +149,15 @@ void SimInstrument::TakeInbox(uint32_t now) {
     lastHostReportAt_ = now;
     if (auto message = parser_.Feed(report)) {
       ++counters_.messagesReceived;
+      const uint8_t type = message->type;
+      if (PlanMatches(plan_.fault, type, ++planReceived_[type]) && plan_.fault != SimFaultPlan::Fault::ShortWrite) {
+        planFired_ = true;
+        if (plan_.delayMs > 0) {
+          planAt_ = now + plan_.delayMs;
+        } else if (StartPlannedFault(now)) {
+          continue;
+        }
+      }
       HandleHostMessage(*message, now);
     }
   }
@@ -167,7 +181,20 @@ bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReport
       writable_.wait_for(lock, std::chrono::milliseconds(wait));
     nextHostWriteAt_ = Later(clock_->NowMs(), nextHostWriteAt_) + options_.hostReportIntervalMs;
   }
-  if (stop_ || session == 0 || session != session_ || faults_.failWrites) return false;
+  if (stop_ || session == 0 || session != session_) return false;
+  // Which of the program's messages this report belongs to, for a planned short write.
+  if (writeLeft_ > 0) {
+    --writeLeft_;
+  } else if (read_u32le(report, 1) == kHostSyncWord) {
+    const uint8_t type = report[kHostHeaderSize - 1];
+    const uint32_t length = *read_u32le(report, 5);
+    writeLeft_ = length > kHostFirstPayload ? (length - kHostFirstPayload + kReportBodySize - 1) / kReportBodySize : 0;
+    if (PlanMatches(SimFaultPlan::Fault::ShortWrite, type, ++planWritten_[type])) {
+      planFired_ = true;
+      faults_.failWrites = true;
+    }
+  }
+  if (faults_.failWrites) return false;
   std::array<uint8_t, kReportSize> copy;
   std::copy(report.begin(), report.end(), copy.begin());
   inbox_.push_back(copy);
@@ -217,6 +244,86 @@ void SimInstrument::Plug() {
   CallChange();
 }
 
+bool SimInstrument::PlanMatches(SimFaultPlan::Fault fault, uint8_t type, uint32_t count) const {
+  return !planFired_ && plan_.fault != SimFaultPlan::Fault::None && plan_.fault == fault &&
+         plan_.messageType == type && plan_.occurrence == count;
+}
+
+bool SimInstrument::StartPlannedFault(uint32_t now) {
+  switch (plan_.fault) {
+    case SimFaultPlan::Fault::Unplug:
+      if (session_ != 0) {
+        detachAt_.reset();
+        attachAt_.reset();
+        ChangeSession(false, now);
+        changePending_ = true;
+      }
+      return true;
+    case SimFaultPlan::Fault::Stall:
+      faults_.ignoreHost = true;
+      return true;
+    case SimFaultPlan::Fault::Garble:
+      faults_.corruptEvery = 1;
+      return false;
+    default:
+      return false;
+  }
+}
+
+void SimInstrument::SetFaultPlan(const SimFaultPlan& plan) {
+  std::lock_guard lock(mutex_);
+  plan_ = plan;
+  planFired_ = false;
+  planWritten_.fill(0);
+  planReceived_.fill(0);
+  planAt_.reset();
+}
+
+std::optional<SimFaultPlan> ParseSimFaultPlan(std::string_view text) {
+  static constexpr std::pair<std::string_view, SimFaultPlan::Fault> kFaults[] = {
+      {"unplug", SimFaultPlan::Fault::Unplug},
+      {"stall", SimFaultPlan::Fault::Stall},
+      {"garble", SimFaultPlan::Fault::Garble},
+      {"short-write", SimFaultPlan::Fault::ShortWrite},
+  };
+  static constexpr std::pair<std::string_view, HostMessage> kMessages[] = {
+      {"status", HostMessage::StatusRequest},   {"upload", HostMessage::UploadRequest},
+      {"download", HostMessage::TestFileDownload}, {"waveform", HostMessage::WaveformSwitch},
+      {"start", HostMessage::FirmwareStart},    {"block", HostMessage::FirmwareBlock},
+      {"end", HostMessage::FirmwareEnd},
+  };
+  auto number = [](std::string_view digits, uint32_t& out) {
+    const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return !digits.empty() && ec == std::errc() && ptr == digits.data() + digits.size();
+  };
+  const size_t at = text.find('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  SimFaultPlan plan;
+  const std::string_view fault = text.substr(0, at);
+  std::string_view rest = text.substr(at + 1);
+  for (const auto& [name, value] : kFaults)
+    if (fault == name) plan.fault = value;
+  if (plan.fault == SimFaultPlan::Fault::None) return std::nullopt;
+  if (const size_t plus = rest.find('+'); plus != std::string_view::npos) {
+    if (plan.fault == SimFaultPlan::Fault::ShortWrite || !number(rest.substr(plus + 1), plan.delayMs))
+      return std::nullopt;
+    rest = rest.substr(0, plus);
+  }
+  if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
+    if (!number(rest.substr(hash + 1), plan.occurrence) || plan.occurrence == 0) return std::nullopt;
+    rest = rest.substr(0, hash);
+  }
+  bool known = false;
+  for (const auto& [name, value] : kMessages) {
+    if (rest == name) {
+      plan.messageType = static_cast<uint8_t>(value);
+      known = true;
+    }
+  }
+  if (!known) return std::nullopt;
+  return plan;
+}
+
 void SimInstrument::Unplug() {
   {
     std::lock_guard lock(mutex_);
@@ -257,6 +364,7 @@ void SimInstrument::ChangeSession(bool plugged, uint32_t now) {
   pending_.clear();
   ready_.clear();
   parser_.Reset();
+  writeLeft_ = 0;
   burstRemaining_ = 0;
   // Losing USB power resets the instrument: an update is abandoned, waveforms stop.
   update_ = UpdateState::Idle;
@@ -687,6 +795,7 @@ std::optional<uint32_t> SimInstrument::NextDeadline(uint32_t now) const {
   if (waveformOn_) consider(nextWaveAt_);
   consider(detachAt_);
   consider(attachAt_);
+  consider(planAt_);
   if (!best) return std::nullopt;
   return now + *best;
 }

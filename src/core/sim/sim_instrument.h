@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -59,6 +60,33 @@ struct SimFaults {
   // driver 64 input buffers). 0: no limit short of the instrument's own memory.
   uint32_t endpointQueue = 0;
 };
+
+// One fault of the link that begins at a chosen moment of the program's conversation with
+// the instrument, for the tests of each stage of a transfer. Counts start again whenever a
+// plan is set; a plan acts once.
+struct SimFaultPlan {
+  enum class Fault {
+    None,
+    Unplug,      // the instrument leaves the bus (and stays away)
+    Stall,       // the instrument takes output reports and acts on none (ignoreHost)
+    Garble,      // every input report from then on arrives damaged (its first byte inverted)
+    ShortWrite,  // the write of the message's first report fails, and every later write
+  };
+  Fault fault = Fault::None;
+  uint8_t messageType = 0;  // the program's message (HostMessage) at which it begins
+  uint32_t occurrence = 1;  // which of its messages of that type: 1 for the first
+  // Unplug, Stall, Garble: clock ms after that message arrived. With 0 the fault begins as
+  // it arrives: an unplugged or stalled instrument does not act on it; a garbled one does,
+  // and its answer arrives damaged.
+  uint32_t delayMs = 0;
+};
+
+// Reads a plan written as FAULT@MESSAGE[#N][+MS]: FAULT one of unplug, stall, garble,
+// short-write; MESSAGE one of status, upload, download, waveform, start, block, end (the
+// program's messages: status request, upload request, test-file download, waveform switch,
+// firmware start, block and end); N the occurrence (1); MS the delay (0), not for
+// short-write. Nullopt when it is not such a text.
+std::optional<SimFaultPlan> ParseSimFaultPlan(std::string_view text);
 
 // What the instrument has done, for tests and the CLI.
 struct SimCounters {
@@ -148,6 +176,8 @@ class SimInstrument {
 
   void SetOptions(const SimOptions& options);  // reschedules the generators from now
   void SetFaults(const SimFaults& faults);
+  // Sets the faults of `plan` to begin when its message comes (see SimFaultPlan).
+  void SetFaultPlan(const SimFaultPlan& plan);
   SimCounters Counters() const;
 
   // Sends one message of any type as the instrument would frame it (subject to faults).
@@ -257,6 +287,17 @@ class SimInstrument {
   std::optional<uint32_t> nextCodeAt_;
   std::optional<uint32_t> nextLogAt_;
   std::optional<uint32_t> nextWaveAt_;
+  // The fault plan: its message counts, what the program has written of its current
+  // message, and when a delayed fault begins.
+  SimFaultPlan plan_;
+  bool planFired_ = false;
+  std::array<uint32_t, 256> planWritten_{};
+  std::array<uint32_t, 256> planReceived_{};
+  size_t writeLeft_ = 0;  // payload reports of the message being written
+  std::optional<uint32_t> planAt_;
+  bool PlanMatches(SimFaultPlan::Fault fault, uint8_t type, uint32_t count) const;
+  // Starts the plan's fault now. True when the message that started it is not acted on.
+  bool StartPlannedFault(uint32_t now);
   std::optional<uint32_t> detachAt_;  // a restart after an update: leave the bus ...
   std::optional<uint32_t> attachAt_;  // ... and come back
   uint32_t codeSequence_ = 0;

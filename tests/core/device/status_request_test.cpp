@@ -162,6 +162,21 @@ TEST_F(StatusRequestSim, WaitingForASilentInstrumentUsesNoProcessorTime) {
       << "the wait used " << cpu.count() << " us of processor time in 500 ms";
 }
 
+// No answer can come to a request that was not written: the requester does not wait for one.
+TEST_F(StatusRequestSim, ARequestThatCannotBeWrittenEndsAtOnce) {
+  sim::SimFaults stalledEndpoint;
+  stalledEndpoint.failWrites = true;
+  backend.Instrument().SetFaults(stalledEndpoint);
+  DeviceStatus status;
+  bool sent = true;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RequestStatus(device.get(), reader.get(), *reply, status, 42, 30000, &sent));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(sent);
+  EXPECT_TRUE(status.Empty());
+  EXPECT_FALSE(reader->SyncMode());
+}
+
 TEST_F(StatusRequestSim, WithoutAReaderNothingIsSent) {
   DeviceStatus status;
   const auto before = backend.Instrument().Counters().reportsReceived;

@@ -137,6 +137,72 @@ TEST_F(SimFixture, AnswersAStatusRequestOnItsOwnThread) {
   EXPECT_EQ(stored, clear->firmwareChecksum);
 }
 
+// A planned fault begins at the chosen message of the program, not before.
+TEST_F(SimFixture, APlannedFaultBeginsAtItsMessage) {
+  // Short write: the second status request's first report is refused, and every later one.
+  Instrument().SetFaultPlan({.fault = SimFaultPlan::Fault::ShortWrite, .messageType = 4, .occurrence = 2});
+  Send(4, U32Bytes(1));
+  EXPECT_TRUE(ReadMessage());
+  const auto request = FrameHostMessage(4, U32Bytes(2));
+  EXPECT_FALSE(device_->WriteReport(request[0]));
+  EXPECT_FALSE(device_->WriteReport(FrameHostMessage(8, std::vector<uint8_t>{1})[0]));
+
+  // Stall: the waveform switch arrives and is not acted on, nor is anything after it.
+  Instrument().SetFaults({});
+  Instrument().SetFaultPlan({.fault = SimFaultPlan::Fault::Stall, .messageType = 8});
+  Send(8, {1});
+  EXPECT_FALSE(Instrument().WaveformOn());
+  Send(4, U32Bytes(3));
+  EXPECT_TRUE(DrainMessages().empty());
+
+  // Garble with a delay: the answer to the request comes whole; what comes 100 ms later is damaged.
+  Instrument().SetFaults({});
+  Instrument().SetFaultPlan({.fault = SimFaultPlan::Fault::Garble, .messageType = 4, .delayMs = 100});
+  Send(4, U32Bytes(4));
+  auto whole = ReadMessage();
+  ASSERT_TRUE(whole);
+  EXPECT_TRUE(whole->checksumOk);
+  Advance(100);
+  Send(4, U32Bytes(5));
+  EXPECT_TRUE(DrainMessages().empty()) << "a damaged header is no message";
+
+  // Unplug: the instrument leaves the bus as the message arrives.
+  Instrument().SetFaults({});
+  Instrument().SetFaultPlan({.fault = SimFaultPlan::Fault::Unplug, .messageType = 4});
+  const int before = changes_;
+  Send(4, U32Bytes(6));
+  EXPECT_FALSE(Instrument().Plugged());
+  EXPECT_EQ(changes_, before + 1);
+}
+
+TEST(SimFaultPlan, ReadsItsTextForm) {
+  using Fault = SimFaultPlan::Fault;
+  struct Case {
+    const char* text;
+    Fault fault;
+    uint8_t type;
+    uint32_t occurrence;
+    uint32_t delay;
+  };
+  const Case good[] = {
+      {"unplug@status", Fault::Unplug, 4, 1, 0},      {"stall@block#20", Fault::Stall, 1, 20, 0},
+      {"garble@upload+250", Fault::Garble, 5, 1, 250}, {"unplug@start#2+500", Fault::Unplug, 3, 2, 500},
+      {"short-write@end", Fault::ShortWrite, 2, 1, 0},  {"stall@download", Fault::Stall, 6, 1, 0},
+      {"garble@waveform", Fault::Garble, 8, 1, 0},
+  };
+  for (const auto& c : good) {
+    const auto plan = ParseSimFaultPlan(c.text);
+    ASSERT_TRUE(plan) << c.text;
+    EXPECT_EQ(plan->fault, c.fault) << c.text;
+    EXPECT_EQ(plan->messageType, c.type) << c.text;
+    EXPECT_EQ(plan->occurrence, c.occurrence) << c.text;
+    EXPECT_EQ(plan->delayMs, c.delay) << c.text;
+  }
+  for (const char* bad : {"", "unplug", "unplug@", "melt@status", "unplug@reboot", "unplug@block#0",
+                          "unplug@block#x", "stall@status+", "short-write@status+10", "unplug@status#2#3"})
+    EXPECT_FALSE(ParseSimFaultPlan(bad)) << bad;
+}
+
 TEST_F(SimFixture, ASlowInstrumentAnswersOnlyAfterItsDelay) {
   Instrument().SetFaults({.replyDelayMs = 6000});
   Send(4, U32Bytes(1));
