@@ -386,6 +386,53 @@ class TestDeviceLink : public QObject {
         QStringLiteral("%1").arg(Instrument(w).Identity().serialNumber, 10, 10, QLatin1Char('0'))));
   }
 
+  // A fault at each exchange outside the firmware update (the fault table of
+  // src/core/device/README.md): the status request ends within its 5 s, at once when it
+  // could not be written; a message whose write fails is reported; otherwise nothing is
+  // shown, since the instrument answers neither a download nor, when stalled, a request.
+  void aFaultAtEachExchange_data() {
+    QTest::addColumn<QString>("stage");
+    QTest::addColumn<QString>("fault");
+    for (const char* stage : {"status", "download", "upload", "waveform"})
+      for (const char* fault : {"unplug", "stall", "garble", "short-write"})
+        QTest::newRow(QByteArray(stage).append(", ").append(fault).constData())
+            << QString::fromLatin1(stage) << QString::fromLatin1(fault);
+  }
+  void aFaultAtEachExchange() {
+    QFETCH(QString, stage);
+    QFETCH(QString, fault);
+    TfmMother w;
+    w.Timer1->stop();
+    QTRY_VERIFY(w.Session && w.Session->ReaderRunning());
+    const auto plan = sim::ParseSimFaultPlan((fault + "@" + stage).toStdString());
+    QVERIFY(plan);
+    Instrument(w).SetFaultPlan(*plan);
+    ScriptedDialogs dialogs;
+    QElapsedTimer took;
+    took.start();
+    if (stage == "status") {
+      QVERIFY(!w.RequestStatus());
+      QVERIFY(took.elapsed() < (fault == "stall" || fault == "garble" ? 6000 : 1000));
+    } else if (stage == "download") {
+      w.LoadAndDownloadTestFile(QStringLiteral(ZI516_SOURCE_DIR "/tests/core/testfiles/data/long_texts.rcf"));
+    } else if (stage == "upload") {
+      w.menuCloseClick();
+    } else {
+      const uint8_t on = 1;
+      w.SendDeviceMessageOrWarn(MessageType::kWaveformSwitch, &on, 1);
+    }
+    QTest::qWait(300);  // an answer, if one came, would be handled meanwhile
+    if (fault == "short-write" && stage != "status") {
+      QCOMPARE(dialogs.calls().size(), 1);
+      QCOMPARE(dialogs.calls()[0].text, QStringLiteral("数据转输失败，请检查设备电源、USB连接情况!"));
+    } else {
+      QCOMPARE(dialogs.calls().size(), 0);
+    }
+    // A garbled instrument took the switch; only its waveforms arrive damaged.
+    QCOMPARE(Instrument(w).WaveformOn(), stage == "waveform" && fault == "garble");
+    if (fault == "unplug") QTRY_VERIFY(!w.Session);
+  }
+
  private:
   testing_support::ProgramScratch scratch_;
 };

@@ -411,6 +411,63 @@ class TestFirmwareUpdate : public QObject {
     QApplication::activePopupWidget()->close();
   }
 
+  // A fault at each stage of the transfer (the fault table of src/core/device/README.md):
+  // the update ends without hanging, and says it failed exactly when a write failed. The
+  // instrument answers nothing during an update, so a stalled or garbled one is not noticed.
+  // `at` names the message the fault begins at, or the wait ("wait300", "wait1000").
+  void aFaultAtEachStage_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("at");
+    QTest::addColumn<bool>("failureShown");
+    const struct {
+      const char* stage;
+      const char* at;
+    } stages[] = {{"before the start", "start"},       {"between the starts", "wait300"},
+                  {"in the 1000 ms wait", "wait1000"}, {"first block", "block"},
+                  {"middle block", "block#6"},         {"last block", "block#12"},
+                  {"end message", "end"}};
+    for (const auto& stage : stages) {
+      for (const char* fault : {"unplug", "stall", "garble", "short-write"}) {
+        // Nothing is written in a wait: a short write there is the next message's.
+        const bool writeFails = QByteArray(fault) == "short-write";
+        const bool gone = QByteArray(fault) == "unplug" && QByteArray(stage.at) != "end";
+        QTest::newRow(QByteArray(stage.stage).append(", ").append(fault).constData())
+            << QString::fromLatin1(fault) << QString::fromLatin1(stage.at) << (writeFails || gone);
+      }
+    }
+  }
+  void aFaultAtEachStage() {
+    QFETCH(QString, fault);
+    QFETCH(QString, at);
+    QFETCH(bool, failureShown);
+    TfmMother w;
+    Prepare(w);
+    QVERIFY(w.RequestStatus());
+    auto begin = [&] {
+      if (fault == "unplug") Instrument(w).Unplug();
+      if (fault == "stall") Instrument(w).SetFaults({.ignoreHost = true});
+      if (fault == "garble") Instrument(w).SetFaults({.corruptEvery = 1});
+      if (fault == "short-write") Instrument(w).SetFaults({.failWrites = true});
+    };
+    if (at.startsWith("wait")) {
+      const uint32_t wait = at.mid(4).toUInt();
+      w.UpdatePacing.Sleep = [begin, wait](uint32_t ms) {
+        if (ms == wait) begin();
+      };
+    } else {
+      const auto plan = sim::ParseSimFaultPlan((fault + "@" + at).toStdString());
+      QVERIFY(plan);
+      Instrument(w).SetFaultPlan(*plan);
+    }
+    ScriptedDialogs dialogs;
+    dialogs.AnswerMessage(MessageResult::Yes);
+    w.menuUpdateClick(w.menuUpdate);
+    QVERIFY(fmProgress == nullptr);
+    QCOMPARE(dialogs.calls().size(), failureShown ? 2 : 1);
+    QCOMPARE(dialogs.calls()[0].text, kQuestion);
+    if (failureShown) QCOMPARE(dialogs.calls()[1].text, kFailed);
+  }
+
   void instrumentGoneBeforeTheTransferShowsNoProgress() {
     TfmMother w;
     Prepare(w);

@@ -149,15 +149,6 @@ void SimInstrument::TakeInbox(uint32_t now) {
     lastHostReportAt_ = now;
     if (auto message = parser_.Feed(report)) {
       ++counters_.messagesReceived;
-      const uint8_t type = message->type;
-      if (PlanMatches(plan_.fault, type, ++planReceived_[type]) && plan_.fault != SimFaultPlan::Fault::ShortWrite) {
-        planFired_ = true;
-        if (plan_.delayMs > 0) {
-          planAt_ = now + plan_.delayMs;
-        } else if (StartPlannedFault(now)) {
-          continue;
-        }
-      }
       HandleHostMessage(*message, now);
     }
   }
@@ -182,14 +173,18 @@ bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReport
     nextHostWriteAt_ = Later(clock_->NowMs(), nextHostWriteAt_) + options_.hostReportIntervalMs;
   }
   if (stop_ || session == 0 || session != session_) return false;
-  // Which of the program's messages this report belongs to, for a planned short write.
+  // Which of the program's messages this report belongs to, for a planned fault: a short
+  // write fails the message's first report; the other faults begin as its last one is taken,
+  // before anything the program writes next.
+  bool lastOfMessage = false;
   if (writeLeft_ > 0) {
-    --writeLeft_;
+    lastOfMessage = --writeLeft_ == 0;
   } else if (read_u32le(report, 1) == kHostSyncWord) {
-    const uint8_t type = report[kHostHeaderSize - 1];
+    writingType_ = report[kHostHeaderSize - 1];
     const uint32_t length = *read_u32le(report, 5);
     writeLeft_ = length > kHostFirstPayload ? (length - kHostFirstPayload + kReportBodySize - 1) / kReportBodySize : 0;
-    if (PlanMatches(SimFaultPlan::Fault::ShortWrite, type, ++planWritten_[type])) {
+    lastOfMessage = writeLeft_ == 0;
+    if (PlanMatches(SimFaultPlan::Fault::ShortWrite, writingType_, ++planWritten_[writingType_])) {
       planFired_ = true;
       faults_.failWrites = true;
     }
@@ -198,6 +193,16 @@ bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReport
   std::array<uint8_t, kReportSize> copy;
   std::copy(report.begin(), report.end(), copy.begin());
   inbox_.push_back(copy);
+  if (lastOfMessage && plan_.fault != SimFaultPlan::Fault::ShortWrite &&
+      PlanMatches(plan_.fault, writingType_, planWritten_[writingType_])) {
+    planFired_ = true;
+    const uint32_t now = clock_->NowMs();
+    if (plan_.delayMs > 0) {
+      planAt_ = now + plan_.delayMs;
+    } else {
+      StartPlannedFault(now);
+    }
+  }
   Poke();
   return true;
 }
@@ -249,24 +254,25 @@ bool SimInstrument::PlanMatches(SimFaultPlan::Fault fault, uint8_t type, uint32_
          plan_.messageType == type && plan_.occurrence == count;
 }
 
-bool SimInstrument::StartPlannedFault(uint32_t now) {
+void SimInstrument::StartPlannedFault(uint32_t now) {
   switch (plan_.fault) {
     case SimFaultPlan::Fault::Unplug:
+      // The message not yet acted on goes with everything else queued.
       if (session_ != 0) {
         detachAt_.reset();
         attachAt_.reset();
         ChangeSession(false, now);
         changePending_ = true;
       }
-      return true;
+      break;
     case SimFaultPlan::Fault::Stall:
       faults_.ignoreHost = true;
-      return true;
+      break;
     case SimFaultPlan::Fault::Garble:
       faults_.corruptEvery = 1;
-      return false;
+      break;
     default:
-      return false;
+      break;
   }
 }
 
@@ -275,7 +281,6 @@ void SimInstrument::SetFaultPlan(const SimFaultPlan& plan) {
   plan_ = plan;
   planFired_ = false;
   planWritten_.fill(0);
-  planReceived_.fill(0);
   planAt_.reset();
 }
 

@@ -75,9 +75,10 @@ struct SimFaultPlan {
   Fault fault = Fault::None;
   uint8_t messageType = 0;  // the program's message (HostMessage) at which it begins
   uint32_t occurrence = 1;  // which of its messages of that type: 1 for the first
-  // Unplug, Stall, Garble: clock ms after that message arrived. With 0 the fault begins as
-  // it arrives: an unplugged or stalled instrument does not act on it; a garbled one does,
-  // and its answer arrives damaged.
+  // Unplug, Stall, Garble: clock ms after that message was written. With 0 the fault begins
+  // as its last report is taken: an unplugged or stalled instrument does not act on it (and
+  // nothing the program writes after it arrives); a garbled one does, and its answer
+  // arrives damaged.
   uint32_t delayMs = 0;
 };
 
@@ -287,17 +288,16 @@ class SimInstrument {
   std::optional<uint32_t> nextCodeAt_;
   std::optional<uint32_t> nextLogAt_;
   std::optional<uint32_t> nextWaveAt_;
-  // The fault plan: its message counts, what the program has written of its current
-  // message, and when a delayed fault begins.
+  // The fault plan: the program's messages written so far by type, what is left of the
+  // message being written, and when a delayed fault begins.
   SimFaultPlan plan_;
   bool planFired_ = false;
   std::array<uint32_t, 256> planWritten_{};
-  std::array<uint32_t, 256> planReceived_{};
+  uint8_t writingType_ = 0;
   size_t writeLeft_ = 0;  // payload reports of the message being written
   std::optional<uint32_t> planAt_;
   bool PlanMatches(SimFaultPlan::Fault fault, uint8_t type, uint32_t count) const;
-  // Starts the plan's fault now. True when the message that started it is not acted on.
-  bool StartPlannedFault(uint32_t now);
+  void StartPlannedFault(uint32_t now);
   std::optional<uint32_t> detachAt_;  // a restart after an update: leave the bus ...
   std::optional<uint32_t> attachAt_;  // ... and come back
   uint32_t codeSequence_ = 0;
