@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target (fuzz/fuzz_*.cpp), or those named, for SECONDS each (default
 # 60), one after the other, each on its checked-in corpus fuzz/corpus/NAME with its own flags
-# from fuzz/NAME.options. New inputs that reach something the corpus did not are merged into
-# fuzz/corpus/NAME (commit them); a crash, leak or time-out is kept under
+# from fuzz/NAME.options. Afterwards fuzz/corpus/NAME holds its named entries (seeds and
+# regression cases) and, minimised, whatever else adds coverage to them, old or new (commit
+# it); a crash, leak or time-out is kept under
 # build-fuzz/fuzz-findings/NAME/. Prints each target's executions, speed, coverage and
 # findings, and exits non-zero when any target found something.
 #
@@ -48,8 +49,16 @@ for name in "${names[@]}"; do
     -artifact_prefix="$findings/$name/" "$work/$name" "$corpus" >"$log" 2>&1
   rc=$?
   set -e
-  # Only what adds coverage joins the checked-in corpus.
-  "$target" "${options[@]}" -merge=1 "$corpus" "$work/$name" >>"$log" 2>&1 || true
+  # The corpus is remade minimal: the named entries (seeds and regression cases) stay, and
+  # of everything else, old or new, only what adds coverage to them.
+  minimal=$work/$name.minimal
+  rm -rf "$minimal"
+  mkdir -p "$minimal"
+  find "$corpus" -maxdepth 1 -type f -regextype posix-extended ! -regex '.*/[0-9a-f]{40}' -exec cp {} "$minimal/" \;
+  if "$target" "${options[@]}" -merge=1 "$minimal" "$corpus" "$work/$name" >>"$log" 2>&1; then
+    rm -rf "$corpus"
+    mv "$minimal" "$corpus"
+  fi
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   speed=$(grep -o 'stat::average_exec_per_sec: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1)
