@@ -96,10 +96,16 @@ while :; do
   fi
 done
 messages=$(stat_of messages)
-kill -INT "$pid" 2>/dev/null || true
+elapsed=$(($(date +%s) - start))
+# SIGTERM: a background job of a script ignores SIGINT, and the program keeps that.
+kill -TERM "$pid" 2>/dev/null || true
+for _ in $(seq 100); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -KILL "$pid" 2>/dev/null || true
 wait "$pid" 2>/dev/null || true
 pid=""
-elapsed=$(($(date +%s) - start))
 echo
 echo "soak $what: ${elapsed} s, $samples samples; memory after the warm-up ${base_rss:--} KiB, largest growth" \
   "$max_growth KiB (bound $bound KiB); $messages messages handled" \
