@@ -5,8 +5,9 @@
 // the reader feeds the reply assembler itself (synchronous mode).
 //
 // Input: byte 0 is the report at which the status request starts (255: none); the rest
-// are the 64-byte reports (a short last one padded with zeros). The device serves the reports before the request, waits until the
-// request is written, then serves the rest and is gone.
+// are the 64-byte reports (a short last one padded with zeros). The device serves the
+// reports before the request, waits until the request is written, then serves the rest and
+// is gone.
 #include <algorithm>
 #include <array>
 #include <condition_variable>
