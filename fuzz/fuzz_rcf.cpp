@@ -2,18 +2,14 @@
 // reads must write and read back to the same values and the same bytes.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "core/base/gbk.h"
 #include "core/io/stream.h"
 #include "core/testfiles/rcf.h"
+#include "fuzz_check.h"
 
 namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 bool SameCarriedValues(const zi516::TestFileImage& a, const zi516::TestFileImage& b) {
   if (a.Text10() != b.Text10() || a.Byte12() != b.Byte12() || a.Long13() != b.Long13() ||
