@@ -24,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& expected : *list) {
     for (const auto& bound : {expected.carrierMinKhz, expected.carrierMaxKhz, expected.minAmplitudeV})
       Check(!bound || std::isfinite(*bound));
-    if (expected.carrierMinKhz && expected.carrierMaxKhz) Check(*expected.carrierMinKhz <= *expected.carrierMaxKhz);
+    if (expected.carrierMinKhz && expected.carrierMaxKhz)
+      Check(*expected.carrierMinKhz <= *expected.carrierMaxKhz);
     const auto format = Utf8ToGbk(expected.format);
     const auto fullCode = Utf8ToGbk(expected.fullCode);
-    if (!format || !fullCode || format->find('\0') != std::string::npos || fullCode->find('\0') != std::string::npos)
+    if (!format || !fullCode || format->find('\0') != std::string::npos ||
+        fullCode->find('\0') != std::string::npos)
       continue;
     CodeRecord record;
     record.formatText = *format;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string badField;
   const auto json = cli::TestFileToJson(*image, badField);
   Check(json.has_value());
-  const auto back = cli::TestFileFromJson({reinterpret_cast<const uint8_t*>(json->data()), json->size()}, error);
+  const auto back =
+      cli::TestFileFromJson({reinterpret_cast<const uint8_t*>(json->data()), json->size()}, error);
   Check(back.has_value());
   Check(std::equal(image->bytes().begin(), image->bytes().end(), back->bytes().begin(), back->bytes().end()));
   MemoryStream rcf;

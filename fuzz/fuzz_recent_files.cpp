@@ -26,10 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   recent.AddRecentFile(added);
   const auto& after = recent.Entries();
   Check(!after.empty() && after.front() == added);
-  Check(after.size() <= std::max(before, kRecentFilesLimit) + 1 && after.size() >= std::min(before, kRecentFilesLimit));
+  Check(after.size() <= std::max(before, kRecentFilesLimit) + 1 &&
+        after.size() >= std::min(before, kRecentFilesLimit));
   // The addition replaces an entry of the same path (a file edited by hand may hold several).
   const auto same = [&](const std::vector<std::string>& list) {
-    return std::count_if(list.begin(), list.end(), [&](const auto& e) { return AsciiCaseInsensitiveEqual(e, added); });
+    return std::count_if(list.begin(), list.end(),
+                         [&](const auto& e) { return AsciiCaseInsensitiveEqual(e, added); });
   };
   Check(same(after) <= std::max<std::ptrdiff_t>(1, same(lines)));
   return 0;

@@ -21,7 +21,8 @@ namespace {
 using namespace zi516;
 namespace fs = std::filesystem;
 
-void Write(const fs::path& dir, const std::string& target, const std::string& name, const std::vector<uint8_t>& bytes) {
+void Write(const fs::path& dir, const std::string& target, const std::string& name,
+           const std::vector<uint8_t>& bytes) {
   fs::create_directories(dir / target);
   if (!WriteWholeFile((dir / target / name).string(), bytes)) {
     std::fprintf(stderr, "cannot write %s\n", (dir / target / name).string().c_str());
@@ -32,10 +33,12 @@ void Write(const fs::path& dir, const std::string& target, const std::string& na
 std::vector<uint8_t> Text(const std::string& text) { return {text.begin(), text.end()}; }
 
 // Input of fuzz_inbound: the report at which the status request starts, then the reports.
-std::vector<uint8_t> Inbound(uint8_t requestAt, const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& messages) {
+std::vector<uint8_t> Inbound(uint8_t requestAt,
+                             const std::vector<std::pair<uint32_t, std::vector<uint8_t>>>& messages) {
   std::vector<uint8_t> out{requestAt};
   for (const auto& [type, payload] : messages)
-    for (const auto& body : sim::FrameInstrumentMessage(type, payload)) out.insert(out.end(), body.begin(), body.end());
+    for (const auto& body : sim::FrameInstrumentMessage(type, payload))
+      out.insert(out.end(), body.begin(), body.end());
   return out;
 }
 
@@ -66,7 +69,9 @@ int main(int argc, char** argv) {
   Write(dir, "inbound", "test_file", Inbound(255, {{MessageType::kTestFileUpload, testFile}}));
   Write(dir, "inbound", "status_reply", Inbound(0, {{MessageType::kStatusReply, status}}));
   Write(dir, "inbound", "code_then_status_then_log",
-        Inbound(2, {{MessageType::kCodeCaptured, code}, {MessageType::kStatusReply, status}, {MessageType::kLogLine, logLine}}));
+        Inbound(2, {{MessageType::kCodeCaptured, code},
+                    {MessageType::kStatusReply, status},
+                    {MessageType::kLogLine, logLine}}));
 
   sim::SimMemory memory;
   std::copy(testFile.begin(), testFile.end(), memory.testFile.begin());

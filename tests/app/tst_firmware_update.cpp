@@ -422,10 +422,10 @@ class TestFirmwareUpdate : public QObject {
     const struct {
       const char* stage;
       const char* at;
-    } stages[] = {{"before the start", "start"},       {"between the starts", "wait300"},
-                  {"in the 1000 ms wait", "wait1000"}, {"first block", "block"},
-                  {"middle block", "block#6"},         {"last block", "block#12"},
-                  {"end message", "end"}};
+    } stages[] = {
+        {"before the start", "start"}, {"between the starts", "wait300"}, {"in the 1000 ms wait", "wait1000"},
+        {"first block", "block"},      {"middle block", "block#6"},       {"last block", "block#12"},
+        {"end message", "end"}};
     for (const auto& stage : stages) {
       for (const char* fault : {"unplug", "stall", "garble", "short-write"}) {
         // Nothing is written in a wait: a short write there is the next message's.

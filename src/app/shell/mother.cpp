@@ -28,9 +28,9 @@
 
 #include "app/device/hid_controller.h"
 #include "app/shell/build_settings.h"
-#include "app/station/station_commands.h"
 #include "app/shell/glyphs.h"
 #include "app/shell/screen_area.h"
+#include "app/station/station_commands.h"
 #include "app/ui/fonts.h"
 #include "app/ui/menu_painter.h"
 #include "app/ui/newabout.h"

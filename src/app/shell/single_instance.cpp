@@ -9,12 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 #include <QtEndian>
-
 #include <memory>
 
+#include "app/shell/core_path.h"
 #include "core/base/named_mutex.h"
 #include "core/shell/instance_message.h"
-#include "app/shell/core_path.h"
 
 namespace zi516 {
 

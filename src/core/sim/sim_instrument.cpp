@@ -182,7 +182,8 @@ bool SimInstrument::HostWrite(uint64_t session, std::span<const uint8_t, kReport
   } else if (read_u32le(report, 1) == kHostSyncWord) {
     writingType_ = report[kHostHeaderSize - 1];
     const uint32_t length = *read_u32le(report, 5);
-    writeLeft_ = length > kHostFirstPayload ? (length - kHostFirstPayload + kReportBodySize - 1) / kReportBodySize : 0;
+    writeLeft_ =
+        length > kHostFirstPayload ? (length - kHostFirstPayload + kReportBodySize - 1) / kReportBodySize : 0;
     lastOfMessage = writeLeft_ == 0;
     if (PlanMatches(SimFaultPlan::Fault::ShortWrite, writingType_, ++planWritten_[writingType_])) {
       planFired_ = true;
@@ -292,9 +293,9 @@ std::optional<SimFaultPlan> ParseSimFaultPlan(std::string_view text) {
       {"short-write", SimFaultPlan::Fault::ShortWrite},
   };
   static constexpr std::pair<std::string_view, HostMessage> kMessages[] = {
-      {"status", HostMessage::StatusRequest},   {"upload", HostMessage::UploadRequest},
+      {"status", HostMessage::StatusRequest},      {"upload", HostMessage::UploadRequest},
       {"download", HostMessage::TestFileDownload}, {"waveform", HostMessage::WaveformSwitch},
-      {"start", HostMessage::FirmwareStart},    {"block", HostMessage::FirmwareBlock},
+      {"start", HostMessage::FirmwareStart},       {"block", HostMessage::FirmwareBlock},
       {"end", HostMessage::FirmwareEnd},
   };
   auto number = [](std::string_view digits, uint32_t& out) {

@@ -185,9 +185,9 @@ TEST(SimFaultPlan, ReadsItsTextForm) {
     uint32_t delay;
   };
   const Case good[] = {
-      {"unplug@status", Fault::Unplug, 4, 1, 0},      {"stall@block#20", Fault::Stall, 1, 20, 0},
+      {"unplug@status", Fault::Unplug, 4, 1, 0},       {"stall@block#20", Fault::Stall, 1, 20, 0},
       {"garble@upload+250", Fault::Garble, 5, 1, 250}, {"unplug@start#2+500", Fault::Unplug, 3, 2, 500},
-      {"short-write@end", Fault::ShortWrite, 2, 1, 0},  {"stall@download", Fault::Stall, 6, 1, 0},
+      {"short-write@end", Fault::ShortWrite, 2, 1, 0}, {"stall@download", Fault::Stall, 6, 1, 0},
       {"garble@waveform", Fault::Garble, 8, 1, 0},
   };
   for (const auto& c : good) {
