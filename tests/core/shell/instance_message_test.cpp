@@ -43,7 +43,9 @@ TEST(InstanceMessage, TheSameOutcomeInPiecesOfAnySize) {
       for (size_t at = 0; at < c.written.size(); at += piece)
         reader.Feed(std::span(c.written).subspan(at, std::min(piece, c.written.size() - at)));
       EXPECT_EQ(reader.Current(), c.expected) << c.what << ", pieces of " << piece;
-      if (c.expected == State::Complete) EXPECT_EQ(reader.Message(), Bytes(argument)) << c.what;
+      if (c.expected == State::Complete) {
+        EXPECT_EQ(reader.Message(), Bytes(argument)) << c.what;
+      }
     }
   }
 }
